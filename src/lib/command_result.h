@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace wexo {
+
+// What a command body yields: one JSON value, or the error text the page's call rejects with.
+using CommandResult = Result<Json>;
+
+}  // namespace wexo

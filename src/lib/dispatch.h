@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/shell/app_handle.h"
+#include "platform/shell/invoke.h"
+
+namespace wexo {
+
+// The command handler: takes a call of one of the 31 commands and says whether it did.
+// `greet` is answered at once; every other command runs as a detached task.
+bool dispatch_command(shell::AppHandle& app, shell::InvokeCall call);
+
+}  // namespace wexo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "database/database.h"
+#include "lib/command_result.h"
+#include "requests/requests.h"
+
+namespace wexo::mcp_auth {
+
+CommandResult get_mcp_connection(DatabasePool& db, const std::string& token,
+                                 const std::string& user_id, const std::string& provider);
+CommandResult get_mcp_connections(DatabasePool& db, const std::string& token,
+                                  const std::string& user_id);
+CommandResult test_mcp_connection(DatabasePool& db, const std::string& provider,
+                                  const std::string& access_token);
+CommandResult create_mcp_connection(DatabasePool& db, const std::string& token,
+                                    const std::string& user_id,
+                                    const CreateMcpAuthRequest& request);
+CommandResult update_mcp_connection(DatabasePool& db, const std::string& token,
+                                    const std::string& user_id, const std::string& provider,
+                                    const UpdateMcpAuthRequest& request);
+CommandResult delete_mcp_connection(DatabasePool& db, const std::string& token,
+                                    const std::string& user_id, const std::string& provider);
+
+}  // namespace wexo::mcp_auth

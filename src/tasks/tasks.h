@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+#include "lib/command_result.h"
+#include "requests/requests.h"
+
+namespace wexo::tasks {
+
+CommandResult get_tasks(DatabasePool& db, const std::string& token, const std::string& user_id);
+CommandResult create_task(DatabasePool& db, const std::string& token, const std::string& user_id,
+                          const CreateTaskRequest& request);
+CommandResult update_task(DatabasePool& db, const std::string& token, const std::string& user_id,
+                          const UpdateTaskRequest& request);
+CommandResult delete_task(DatabasePool& db, const std::string& token, std::int32_t task_id,
+                          const std::string& user_id);
+CommandResult toggle_task_completion(DatabasePool& db, const std::string& token,
+                                     std::int32_t task_id, const std::string& user_id);
+CommandResult update_task_positions(DatabasePool& db, const std::string& token,
+                                    const std::string& user_id,
+                                    const std::vector<TaskPositionUpdate>& updates);
+CommandResult clear_column_tasks(DatabasePool& db, const std::string& token,
+                                 const std::string& user_id, const std::string& status);
+
+}  // namespace wexo::tasks
