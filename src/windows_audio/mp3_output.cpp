@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <iostream>
 
@@ -97,6 +98,15 @@ Status<std::string> create_dir_all(const std::string& path) {
     if (!parent) return failure("failed to create whole tree");
     if (auto made = create_dir_all(*parent); !made) return made;
     return create_dir(path);
+}
+
+void ignore_report(const char*, va_list) {}
+
+// The encoder's own messages stay off the standard streams, which carry the recorder's lines.
+void silence_reports(lame_global_flags* encoder) {
+    lame_set_errorf(encoder, ignore_report);
+    lame_set_debugf(encoder, ignore_report);
+    lame_set_msgf(encoder, ignore_report);
 }
 
 int encode(Mp3Output& output, std::int16_t* samples, std::size_t frames) {
@@ -200,6 +210,7 @@ AudioResult<Mp3Output> open_mp3_output(const std::string& given_path, std::uint3
 
     output.encoder.reset(lame_init());
     lame_global_flags* encoder = output.encoder.get();
+    if (encoder != nullptr) silence_reports(encoder);
     if (encoder == nullptr || lame_set_in_samplerate(encoder, static_cast<int>(sample_rate)) < 0 ||
         lame_set_num_channels(encoder, channels) < 0 || lame_set_quality(encoder, kQuality) < 0 ||
         lame_set_brate(encoder, kBitRate) < 0 || lame_init_params(encoder) < 0) {
