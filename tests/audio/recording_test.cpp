@@ -162,8 +162,13 @@ TEST_F(Recording, SecondStartIsRefusedWhileTheFirstGoesOn) {
               "Failed to start recording: The parameter is incorrect. (0x80070057)");
     EXPECT_EQ(*is_recording(), Json(true));
     std::this_thread::sleep_for(500ms);
+    // A file still being written reads as far as it goes.
+    auto partial = read_audio_file((folder / "first.mp3").string());
+    ASSERT_TRUE(partial);
+    EXPECT_FALSE(partial->get<std::string>().empty());
     ASSERT_TRUE(stop_desktop_recording());
-    EXPECT_TRUE(fs::exists(folder / "first.mp3"));
+    EXPECT_GT(fs::file_size(folder / "first.mp3"),
+              base64_decoded(partial->get<std::string>()).size());
     EXPECT_FALSE(fs::exists(folder / "second.mp3"));
 }
 
