@@ -18,12 +18,18 @@ namespace wexo {
 
 namespace {
 
-// A command result formed under the recorder lock; a poisoned lock refuses the call.
+// A command result formed under the recorder lock; a poisoned lock refuses the call. A call that
+// fails abnormally has poisoned the lock on its way out and is answered with its cause, so that
+// its task ends without taking the process down.
 template <class F>
 CommandResult with_recorder(F&& body) {
-    auto result = global_recorder().with(std::forward<F>(body));
-    if (!result) return failure(std::move(result).error());
-    return std::move(result).value();
+    try {
+        auto result = global_recorder().with(std::forward<F>(body));
+        if (!result) return failure(std::move(result).error());
+        return std::move(result).value();
+    } catch (const std::exception& abnormal) {
+        return failure(abnormal.what());
+    }
 }
 
 Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {

@@ -12,8 +12,9 @@
 #include <iterator>
 #include <thread>
 
-#include "lib/recording_commands.h"
 #include "mp3_decoding.h"
+#include "support/temp_folder.h"
+#include "support/test_app.h"
 
 extern char** environ;
 
@@ -66,15 +67,16 @@ class Recording : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("XDG_RUNTIME_DIR"), nullptr) << "run under tests/support/services.sh";
-        folder = fs::temp_directory_path() /
-                 ("wexo-recording-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
     }
-    void TearDown() override {
-        (void)stop_desktop_recording();
-        fs::remove_all(folder);
+    void TearDown() override { (void)stop(); }
+
+    CommandResult start(const fs::path& output) {
+        return app.call("start_desktop_recording", {{"outputPath", output.string()}});
+    }
+    CommandResult stop() { return app.call("stop_desktop_recording"); }
+    Json recording() { return *app.call("is_recording"); }
+    CommandResult read(const fs::path& path) {
+        return app.call("read_audio_file", {{"path", path.string()}});
     }
 
     fs::path tone(const std::string& name, int frequency, double amplitude, int rate,
@@ -90,26 +92,28 @@ class Recording : public ::testing::Test {
     // Records for the given time and gives the decoded file; recorded_seconds is the time from
     // the start's answer to the stop's call.
     testing_audio::DecodedMp3 record(const fs::path& output, std::chrono::milliseconds length) {
-        auto started = start_desktop_recording(output.string());
+        auto started = start(output);
         const auto started_at = std::chrono::steady_clock::now();
         EXPECT_TRUE(started) << (started ? "" : started.error());
         if (started) {
             EXPECT_EQ(*started, Json("Desktop recording started"));
         }
-        EXPECT_EQ(*is_recording(), Json(true));
+        EXPECT_EQ(recording(), Json(true));
         std::this_thread::sleep_for(length);
         recorded_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at).count();
-        auto stopped = stop_desktop_recording();
+        auto stopped = stop();
         EXPECT_TRUE(stopped);
         EXPECT_EQ(*stopped, Json("Recording stopped successfully"));
-        EXPECT_EQ(*is_recording(), Json(false));
+        EXPECT_EQ(recording(), Json(false));
         fs::path mp3 = output;
         mp3.replace_extension("mp3");
         return decode_mp3(mp3.string());
     }
 
-    fs::path folder;
+    testing::TestApp app;
+    testing::TempFolder temp{"wexo-recording"};
+    const fs::path& folder = temp.path();
     double recorded_seconds = 0;
 };
 
@@ -147,7 +151,7 @@ TEST_F(Recording, MixesDesktopAndMicrophoneIntoAConstantRateMp3) {
     }
 
     const std::string mp3 = (folder / "new" / "nested" / "rec.mp3").string();
-    auto text = read_audio_file(mp3);
+    auto text = read(mp3);
     ASSERT_TRUE(text) << text.error();
     std::ifstream file(mp3, std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
@@ -155,18 +159,18 @@ TEST_F(Recording, MixesDesktopAndMicrophoneIntoAConstantRateMp3) {
 }
 
 TEST_F(Recording, SecondStartIsRefusedWhileTheFirstGoesOn) {
-    ASSERT_TRUE(start_desktop_recording((folder / "first.mp3").string()));
-    auto second = start_desktop_recording((folder / "second.mp3").string());
+    ASSERT_TRUE(start(folder / "first.mp3"));
+    auto second = start(folder / "second.mp3");
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error(),
               "Failed to start recording: The parameter is incorrect. (0x80070057)");
-    EXPECT_EQ(*is_recording(), Json(true));
+    EXPECT_EQ(recording(), Json(true));
     std::this_thread::sleep_for(500ms);
     // A file still being written reads as far as it goes.
-    auto partial = read_audio_file((folder / "first.mp3").string());
+    auto partial = read(folder / "first.mp3");
     ASSERT_TRUE(partial);
     EXPECT_FALSE(partial->get<std::string>().empty());
-    ASSERT_TRUE(stop_desktop_recording());
+    ASSERT_TRUE(stop());
     EXPECT_GT(fs::file_size(folder / "first.mp3"),
               base64_decoded(partial->get<std::string>()).size());
     EXPECT_FALSE(fs::exists(folder / "second.mp3"));
@@ -175,7 +179,7 @@ TEST_F(Recording, SecondStartIsRefusedWhileTheFirstGoesOn) {
 TEST_F(Recording, UnwritablePathFailsTheStart) {
     std::ofstream(folder / "plain-file") << "x";
     ::testing::internal::CaptureStderr();
-    auto started = start_desktop_recording((folder / "plain-file" / "rec.mp3").string());
+    auto started = start(folder / "plain-file" / "rec.mp3");
     const std::string errors = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(),
@@ -186,14 +190,14 @@ TEST_F(Recording, UnwritablePathFailsTheStart) {
     EXPECT_NE(errors.find("❌ Recording error: The system cannot find the file specified. "
                           "(0x80070002)"),
               std::string::npos);
-    EXPECT_EQ(*is_recording(), Json(false));
+    EXPECT_EQ(recording(), Json(false));
     // The recorder is idle again: a good path records.
-    ASSERT_TRUE(start_desktop_recording((folder / "good.mp3").string()));
+    ASSERT_TRUE(start(folder / "good.mp3"));
 }
 
 TEST_F(Recording, SoundServerKilledDuringARecording) {
     const fs::path output = folder / "killed.mp3";
-    ASSERT_TRUE(start_desktop_recording(output.string()));
+    ASSERT_TRUE(start(output));
     std::this_thread::sleep_for(1500ms);
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(run("pulseaudio --kill"), 0);
@@ -204,8 +208,8 @@ TEST_F(Recording, SoundServerKilledDuringARecording) {
         << errors;
     const auto kept = fs::file_size(output);
     EXPECT_GT(kept, 10000u);
-    EXPECT_EQ(*is_recording(), Json(true));
-    EXPECT_EQ(*stop_desktop_recording(), Json("Recording stopped successfully"));
+    EXPECT_EQ(recording(), Json(true));
+    EXPECT_EQ(*stop(), Json("Recording stopped successfully"));
     EXPECT_EQ(fs::file_size(output), kept);
 
     const char* config = std::getenv("WEXO_PULSE_CONFIG");
@@ -255,6 +259,32 @@ TEST_F(OtherSink, SixChannelOutputIsRecordedAsTwoChannels) {
     EXPECT_EQ(sound.sample_rate, 48000);
     EXPECT_EQ(sound.channels, 2);
     EXPECT_GT(sound.seconds(), 0.8);
+}
+
+TEST_F(Recording, WrongArgumentsTouchNoRecorder) {
+    const std::pair<Json, std::string> cases[] = {
+        {Json::object(), "command start_desktop_recording missing required key outputPath"},
+        {{{"outputPath", nullptr}}, "invalid type: null, expected a string"},
+        {{{"outputPath", 5}}, "invalid type: integer `5`, expected a string"},
+    };
+    for (const auto& [args, cause] : cases) {
+        ::testing::internal::CaptureStdout();
+        auto refused = app.call("start_desktop_recording", args);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(),
+                  "invalid args `outputPath` for command `start_desktop_recording`: " + cause);
+    }
+    auto refused = app.call("read_audio_file", {{"path", nullptr}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "invalid args `path` for command `read_audio_file`: invalid type: "
+              "null, expected a string");
+    EXPECT_EQ(recording(), Json(false));
+    // Keys that the commands do not read are ignored.
+    EXPECT_EQ(*app.call("is_recording", {{"any", 1}}), Json(false));
+    EXPECT_EQ(*app.call("stop_desktop_recording", {{"any", 1}}),
+              Json("Recording stopped successfully"));
 }
 
 }  // namespace

@@ -72,9 +72,9 @@ class ReadPacket : public ::testing::Test {
     void open(MixFormat desktop_format, std::vector<ScriptedPacket> packets) {
         script = script_with(desktop_format, desktop_format);
         script->desktop.next_packet = platform::audio::packets_in_order(std::move(packets));
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         auto opened = open_capture_streams(platform::audio::scripted_devices(script));
-        testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(opened);
         streams = std::move(*opened);
     }
@@ -167,9 +167,9 @@ TEST_F(ReadPacket, FailingCallsEndTheRead) {
 
 TEST(OpenCaptureStreams, MicIsOpenedInTheDesktopLayoutAndWideOutputsAsTwoChannels) {
     auto script = script_with(MixFormat{48000, 6, 24, 32}, MixFormat{44100, 1, 2, 16});
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     auto streams = open_capture_streams(platform::audio::scripted_devices(script));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(streams);
     EXPECT_EQ(out,
               "🔊 Desktop: 48000Hz, 2 ch, 32 bits\n🎤 Mic: 48000Hz, 2 ch, 16 bits\n"
@@ -201,9 +201,9 @@ TEST(OpenCaptureStreams, ReleasesWhatWasAcquiredInReverseOrderOnEachFailingCall)
     for (const auto& [call, held, formats_printed] : cases) {
         auto script = script_with(kStereoFloat, kStereoFloat);
         script->fail(call, AudioFailure{0x88890004, "No such entity"});
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         auto streams = open_capture_streams(platform::audio::scripted_devices(script));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = ::testing::internal::GetCapturedStdout();
         ASSERT_FALSE(streams) << call;
         EXPECT_EQ(streams.error().code, 0x88890004u) << call;
 
@@ -222,9 +222,9 @@ TEST(OpenCaptureStreams, ReleasesWhatWasAcquiredInReverseOrderOnEachFailingCall)
 TEST(OpenCaptureStreams, SuccessWithoutAnObjectIsAFailureWithCodeZero) {
     auto script = script_with(kStereoFloat, kStereoFloat);
     script->hand_back_nothing("mic.activate");
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     auto streams = open_capture_streams(platform::audio::scripted_devices(script));
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(streams);
     EXPECT_EQ(streams.error().code, 0u);
     EXPECT_FALSE(streams.error().description);
@@ -233,9 +233,9 @@ TEST(OpenCaptureStreams, SuccessWithoutAnObjectIsAFailureWithCodeZero) {
 TEST(StopCaptureStreams, AFailingDesktopStopLeavesTheMicRunning) {
     auto script = script_with(kStereoFloat, kStereoFloat);
     script->fail("desktop.stop", AudioFailure{0x88890004, {}});
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     auto streams = open_capture_streams(platform::audio::scripted_devices(script));
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(streams);
     auto stopped = stop_capture_streams(*streams);
     ASSERT_FALSE(stopped);

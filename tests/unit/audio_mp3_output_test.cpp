@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_folder.h"
 #include "windows_audio/mp3_output.h"
 
 namespace wexo {
@@ -43,24 +43,18 @@ TEST(Mp3OutputPath, ParentAndQuotedForm) {
 
 class Mp3OutputFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("wexo-mp3-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // Opens an output and keeps what it wrote on both streams.
     platform::audio::AudioResult<Mp3Output> open(const std::string& path, std::uint16_t channels) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         auto output = open_mp3_output(path, 48000, channels);
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        out = ::testing::internal::GetCapturedStdout();
+        err = ::testing::internal::GetCapturedStderr();
         return output;
     }
 
-    fs::path folder;
+    testing::TempFolder temp{"wexo-mp3"};
+    const fs::path& folder = temp.path();
     std::string out;
     std::string err;
 };
@@ -122,9 +116,9 @@ TEST_F(Mp3OutputFile, WholeChunksAreEncodedAndTheRestWaitsForTheFinish) {
     ASSERT_TRUE(encode_chunks(*output, mixed));
     EXPECT_EQ(mixed.size(), 5u);
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     ASSERT_TRUE(finish_mp3_output(std::move(*output), mixed));
-    const std::string finished = testing::internal::GetCapturedStdout();
+    const std::string finished = ::testing::internal::GetCapturedStdout();
     const auto size = fs::file_size(path);
     EXPECT_GT(size, 0u);
     EXPECT_EQ(finished,
@@ -136,9 +130,9 @@ TEST_F(Mp3OutputFile, FinishWithNothingMixedHoldsTheFlushAlone) {
     auto output = open(path, 1);
     ASSERT_TRUE(output);
     std::vector<std::int16_t> mixed;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     ASSERT_TRUE(finish_mp3_output(std::move(*output), mixed));
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(fs::exists(path));
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -7,6 +6,7 @@
 #include <thread>
 
 #include "platform/audio/scripted_audio.h"
+#include "support/temp_folder.h"
 #include "windows_audio/windows_audio.h"
 
 namespace wexo {
@@ -35,11 +35,6 @@ std::vector<std::string> stop_lines(const std::string& out) {
 class Recorder : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("wexo-recorder-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         script = std::make_shared<AudioScript>();
         script->desktop.format = {48000, 2, 8, 32};
         script->mic.format = {48000, 1, 4, 32};
@@ -50,28 +45,27 @@ class Recorder : public ::testing::Test {
         script->desktop.next_packet = silence;
         script->mic.next_packet = silence;
     }
-    void TearDown() override { fs::remove_all(folder); }
-
     DesktopAudioRecorder make(RecorderTimings timings = {}) {
         return DesktopAudioRecorder(platform::audio::scripted_devices(script), timings);
     }
 
     platform::audio::AudioStatus start(DesktopAudioRecorder& recorder, const std::string& name) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         auto started = recorder.start_capture((folder / name).string());
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        out = ::testing::internal::GetCapturedStdout();
+        err = ::testing::internal::GetCapturedStderr();
         return started;
     }
 
     std::vector<std::string> stop(DesktopAudioRecorder& recorder) {
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         EXPECT_TRUE(recorder.stop_capture());
-        return stop_lines(testing::internal::GetCapturedStdout());
+        return stop_lines(::testing::internal::GetCapturedStdout());
     }
 
-    fs::path folder;
+    testing::TempFolder temp{"wexo-recorder"};
+    const fs::path& folder = temp.path();
     std::shared_ptr<AudioScript> script;
     std::string out;
     std::string err;
@@ -131,9 +125,9 @@ TEST_F(Recorder, SetupThatOutlastsItsLimitFailsTheStart) {
     EXPECT_EQ(started.error().code, 0x800705B4u);
     EXPECT_FALSE(recorder.is_recording());
     // The late thread finds the flag cleared and finishes its file at once.
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     std::this_thread::sleep_for(800ms);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("🛑 Stop signal received"),
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("🛑 Stop signal received"),
               std::string::npos);
 }
 
@@ -141,9 +135,9 @@ TEST_F(Recorder, ThreadThatEndedByItselfKeepsTheRecorderMarkedUntilAStop) {
     script->fail("desktop.next_packet_size", AudioFailure{0x88890004, "Connection terminated"});
     auto recorder = make();
     ASSERT_TRUE(start(recorder, "broken.mp3"));
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(err + testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(err + ::testing::internal::GetCapturedStderr(),
               "❌ Recording error: Connection terminated (0x88890004)\n");
     EXPECT_TRUE(recorder.is_recording());
     EXPECT_EQ(start(recorder, "other.mp3").error().code, 0x80070057u);
@@ -164,9 +158,9 @@ TEST_F(Recorder, ThreadOutlivingTheBoundIsLeftToEndByItself) {
     EXPECT_GE(std::chrono::steady_clock::now() - before, 2100ms);
     EXPECT_FALSE(recorder.is_recording());
     EXPECT_EQ(stop(recorder)[1], "⚠️ Recording already stopped");
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     std::this_thread::sleep_for(1200ms);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("✅ Recording saved: "),
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("✅ Recording saved: "),
               std::string::npos);
 }
 

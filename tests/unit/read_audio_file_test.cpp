@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "lib/recording_commands.h"
+#include "support/temp_folder.h"
 
 namespace wexo {
 namespace {
@@ -14,13 +14,6 @@ namespace fs = std::filesystem;
 
 class ReadAudioFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("wexo-read-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string write(const std::string& name, const std::string& bytes) {
         const fs::path path = folder / name;
         std::ofstream(path, std::ios::binary) << bytes;
@@ -28,13 +21,14 @@ class ReadAudioFile : public ::testing::Test {
     }
 
     CommandResult read(const std::string& path) {
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         auto answer = read_audio_file(path);
-        out = testing::internal::GetCapturedStdout();
+        out = ::testing::internal::GetCapturedStdout();
         return answer;
     }
 
-    fs::path folder;
+    testing::TempFolder temp{"wexo-read"};
+    const fs::path& folder = temp.path();
     std::string out;
 };
 
