@@ -38,7 +38,7 @@ struct ThreadHandle {
 
 // Time limits of a start and a stop.
 struct RecorderTimings {
-    std::chrono::milliseconds setup_limit{5000};
+    std::chrono::milliseconds setup_limit{6000};
     std::chrono::milliseconds pause_after_clear{100};
     std::chrono::milliseconds poll_interval{100};
     int polls = 20;
