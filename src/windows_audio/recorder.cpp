@@ -1,4 +1,6 @@
+#include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "platform/audio/pulse_endpoints.h"
 #include "windows_audio/windows_audio.h"
@@ -6,6 +8,7 @@
 namespace wexo {
 
 using platform::audio::audio_failure;
+using platform::audio::AudioResult;
 using platform::audio::AudioStatus;
 
 namespace {
@@ -14,11 +17,18 @@ bool finished(const std::future<void>& outcome) {
     return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-// Runs a body on a thread of its own; the future holds how it ended.
-RecordingThread spawn(std::function<void()> body) {
-    std::packaged_task<void()> task(std::move(body));
-    std::future<void> outcome = task.get_future();
-    return RecordingThread(std::thread(std::move(task)), std::move(outcome));
+// The system's default reservation for a plain thread.
+constexpr std::size_t kThreadStack = 2 * 1024 * 1024;
+
+// Runs a body on a plain thread of its own; the future holds how it ended.
+AudioResult<RecordingThread> spawn(std::function<void()> body) {
+    auto task = std::make_shared<std::packaged_task<void()>>(std::move(body));
+    std::future<void> outcome = task->get_future();
+    auto thread = platform::StackThread::start(kThreadStack, [task] { (*task)(); });
+    if (!thread) {
+        return audio_failure(platform::audio::kNotEnoughMemory, std::strerror(thread.error()));
+    }
+    return RecordingThread{std::move(*thread), std::move(outcome)};
 }
 
 }  // namespace
@@ -42,15 +52,13 @@ AudioStatus DesktopAudioRecorder::start_capture(std::string output_path) {
     };
 
     auto setup = std::make_shared<SetupReport>();
-    std::optional<RecordingThread> started;
-    try {
-        started = spawn([path = std::move(output_path), flag = recording_flag_, devices = devices_,
-                         setup]() mutable {
-            run_recording_thread(std::move(path), std::move(flag), std::move(devices), setup);
-        });
-    } catch (const std::system_error& refused) {
+    auto started = spawn([path = std::move(output_path), flag = recording_flag_, devices = devices_,
+                          setup]() mutable {
+        run_recording_thread(std::move(path), std::move(flag), std::move(devices), setup);
+    });
+    if (!started) {
         clear_flag();
-        return audio_failure(platform::audio::kNotEnoughMemory, refused.code().message());
+        return unexpected(started.error());
     }
 
     const auto outcome = setup->wait_for(timings_.setup_limit);
@@ -62,7 +70,7 @@ AudioStatus DesktopAudioRecorder::start_capture(std::string output_path) {
     }
 
     std::lock_guard guard(thread_handle_->lock);
-    thread_handle_->thread = std::move(started);
+    thread_handle_->thread = std::move(*started);
     return Ok{};
 }
 
@@ -88,13 +96,11 @@ AudioStatus DesktopAudioRecorder::stop_capture() {
 
     // The joiner waits for the recording thread without limit; the stop only polls the joiner.
     auto recording_thread = std::make_shared<RecordingThread>(std::move(*recording));
-    std::optional<RecordingThread> joiner;
-    try {
-        joiner = spawn([recording_thread] {
-            recording_thread->thread.join();
-            recording_thread->outcome.get();
-        });
-    } catch (const std::system_error&) {
+    auto joiner = spawn([recording_thread] {
+        recording_thread->thread.join();
+        recording_thread->outcome.get();
+    });
+    if (!joiner) {
         // Without a joiner the recording thread is left to end by itself, like one that
         // outlives the wait.
         std::cout << "✅ Recording stopped" << std::endl;
@@ -109,7 +115,7 @@ AudioStatus DesktopAudioRecorder::stop_capture() {
         std::this_thread::sleep_for(timings_.poll_interval);
     }
     std::cout << "⚠️ Recording thread took too long, continuing anyway" << std::endl;
-    joiner.reset();
+    joiner->thread.detach();
     std::cout << "✅ Recording stopped" << std::endl;
     return Ok{};
 }

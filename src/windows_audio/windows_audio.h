@@ -7,28 +7,20 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <type_traits>
 
 #include "common/result.h"
 #include "platform/audio/audio_device.h"
+#include "platform/stack_thread.h"
 #include "windows_audio/capture_loop.h"
 
 namespace wexo {
 
-// A running recording thread: its joinable handle and the outcome it ends with.
+// A running recording thread: its joinable handle and the outcome it ends with. Released
+// without a join, the thread goes on unobserved until it ends by itself.
 struct RecordingThread {
-    std::thread thread;
+    platform::StackThread thread;
     std::future<void> outcome;
-
-    RecordingThread(RecordingThread&&) = default;
-    RecordingThread& operator=(RecordingThread&&) = default;
-    RecordingThread(std::thread running, std::future<void> ended)
-        : thread(std::move(running)), outcome(std::move(ended)) {}
-    // Released without a join, the thread goes on unobserved until it ends by itself.
-    ~RecordingThread() {
-        if (thread.joinable()) thread.detach();
-    }
 };
 
 struct ThreadHandle {

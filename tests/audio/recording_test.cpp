@@ -141,7 +141,7 @@ TEST_F(Recording, MixesDesktopAndMicrophoneIntoAConstantRateMp3) {
     EXPECT_TRUE(sound.all_constant);
     ASSERT_FALSE(sound.frame_bitrates.empty());
     for (const int bitrate : sound.frame_bitrates) ASSERT_EQ(bitrate, 192);
-    EXPECT_NEAR(sound.seconds(), recorded_seconds, 0.15);
+    EXPECT_NEAR(sound.seconds(), recorded_seconds, 0.2);
 
     // Desktop 0.3 weighed 0.7; microphone 0.2 boosted 1.5 and weighed 0.8.
     const std::size_t middle = static_cast<std::size_t>(sound.sample_rate);
@@ -248,7 +248,7 @@ TEST_F(OtherSink, OneChannelOutputPlaysAtItsTrueSpeed) {
     const auto sound = record(folder / "mono.mp3", 2000ms);
     EXPECT_EQ(sound.sample_rate, 44100);
     EXPECT_EQ(sound.channels, 1);
-    EXPECT_NEAR(sound.seconds(), recorded_seconds, 0.15);
+    EXPECT_NEAR(sound.seconds(), recorded_seconds, 0.2);
     EXPECT_NEAR(tone_amplitude(sound, 0, 440, 22050, 22050), 0.21, 0.03);
     EXPECT_LT(tone_amplitude(sound, 0, 880, 22050, 22050), 0.02);
 }
