@@ -76,6 +76,8 @@ AudioStatus PulseConnection::complete(pa_operation* operation, ResultCode code) 
     if (operation == nullptr) return unexpected(failure(code));
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING && ready()) wait();
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    // A cancelled operation calls back no more into the caller's state.
+    if (!done) pa_operation_cancel(operation);
     pa_operation_unref(operation);
     if (!done) return unexpected(failure(code));
     return Ok{};

@@ -37,8 +37,9 @@ AudioStatus require_ready(const PulseConnection& connection, pa_stream* stream) 
     return Ok{};
 }
 
-// Packets of one record stream. The server hands out fragments much shorter than a pass of the
-// recorder's loop, so a packet gathers the fragments that are ready; a hole is a silent packet.
+// Packets of one record stream. A packet gathers the fragments that are ready, so that a pass of
+// the recorder's loop that runs late catches up instead of letting the server's buffer overflow;
+// a hole is a silent packet.
 class PulseCaptureClient final : public CaptureClient {
   public:
     PulseCaptureClient(std::shared_ptr<PulseConnection> connection,
