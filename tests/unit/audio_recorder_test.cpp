@@ -164,6 +164,21 @@ TEST_F(Recorder, ThreadOutlivingTheBoundIsLeftToEndByItself) {
               std::string::npos);
 }
 
+TEST_F(Recorder, SilentMicrophoneStretchIsPairedWithSilence) {
+    script->mic.next_packet = [] { return std::optional<ScriptedPacket>(); };
+    // 100 ms of desktop sound a pass: seconds of sound within the test's fraction of a second.
+    script->desktop.next_packet = [] {
+        return std::optional<ScriptedPacket>(
+            ScriptedPacket{4800, platform::audio::kBufferFlagsSilent, {}, {}});
+    };
+    auto recorder = make();
+    ASSERT_TRUE(start(recorder, "desktop-only.mp3"));
+    std::this_thread::sleep_for(400ms);
+    stop(recorder);
+    // Without the pairing, no sample would reach the encoder: the file would hold the flush alone.
+    EXPECT_GT(fs::file_size(folder / "desktop-only.mp3"), 20000u);
+}
+
 TEST(RecorderLock, AHolderThatFailsAbnormallyPoisonsTheLock) {
     PoisonLock<DesktopAudioRecorder> lock(
         platform::audio::scripted_devices(std::make_shared<AudioScript>()));
