@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -87,21 +86,26 @@ TEST(Pool, WaitersAreServedInTheOrderTheyAsked) {
     auto holder =
         std::async(std::launch::async, [&] { return pool->execute("SELECT pg_sleep(0.6)", {}); });
     std::this_thread::sleep_for(100ms);
-    std::mutex order_mutex;
-    std::vector<int> order;
-    std::vector<std::future<void>> waiters;
+    std::vector<std::future<Result<Row>>> waiters;
     for (int i = 0; i < 4; ++i) {
         waiters.push_back(std::async(std::launch::async, [&, i] {
-            auto done = pool->execute("SELECT 1", {});
-            EXPECT_TRUE(done) << done.error();
-            std::lock_guard lock(order_mutex);
-            order.push_back(i);
+            return pool->fetch_one("SELECT $1 AS waiter, statement_timestamp() AS served",
+                                   {Param::int4(i)});
         }));
         std::this_thread::sleep_for(50ms);
     }
-    for (auto& waiter : waiters) waiter.get();
+    // The one connection serves them one after another: the server's clock gives the order.
+    std::vector<std::pair<Timestamp, std::int32_t>> served;
+    for (auto& waiter : waiters) {
+        auto row = waiter.get();
+        ASSERT_TRUE(row) << row.error();
+        served.emplace_back(*row->timestamptz("served"), *row->int4("waiter"));
+    }
     ASSERT_TRUE(holder.get());
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    std::sort(served.begin(), served.end());
+    std::vector<std::int32_t> order;
+    for (const auto& entry : served) order.push_back(entry.second);
+    EXPECT_EQ(order, (std::vector<std::int32_t>{0, 1, 2, 3}));
 }
 
 TEST(Pool, AStatementWithoutAFreeConnectionTimesOut) {
