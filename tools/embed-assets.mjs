@@ -7,7 +7,7 @@
 // Usage: embed-assets.mjs <dist folder> <icon PNG> <output .cpp>
 
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { basename, dirname, join, relative, sep } from "node:path";
 import { brotliCompressSync, constants, inflateSync } from "node:zlib";
 
@@ -151,7 +151,4 @@ const AssetTable& embedded_assets() { return kTable; }
 `;
 
 mkdirSync(dirname(outputPath), { recursive: true });
-// Leave an unchanged file alone so that the build does not recompile it.
-if (!existsSync(outputPath) || readFileSync(outputPath, "utf8") !== source) {
-  writeFileSync(outputPath, source);
-}
+writeFileSync(outputPath, source);
