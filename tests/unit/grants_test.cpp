@@ -95,16 +95,26 @@ TEST(GrantTable, OnlyPagesOfTheOwnOriginAreGranted) {
     EXPECT_FALSE(grant_table().allows(ops::kWindowClose, "main", "main", false));
 }
 
-TEST(GrantTable, ApplicationCommandsAreNoShellOperations) {
-    for (std::string_view command :
-         {"start_desktop_recording", "notify_note_created", "get_notes", "greet", "window.close"}) {
-        EXPECT_FALSE(ops::shell_operation(command).has_value()) << command;
+TEST(PageCall, ApplicationCommandsPassFromAnyWindow) {
+    for (std::string_view window : {"main", "recording-popup", "settings"}) {
+        for (std::string_view command : {"start_desktop_recording", "notify_note_created",
+                                         "get_notes", "greet", "no_such_command"}) {
+            EXPECT_TRUE(check_page_call(window, command).has_value()) << window << " " << command;
+        }
     }
-    EXPECT_EQ(ops::shell_operation("plugin:window.close"), ops::kWindowClose);
 }
 
-TEST(GrantTable, RefusalNamesTheCommandAsSent) {
-    EXPECT_EQ(acl_refusal("plugin:window.hide"), "Command plugin:window.hide not allowed by ACL");
+TEST(PageCall, ShellOperationsAreTestedAndRefusedWithTheNameAsSent) {
+    EXPECT_TRUE(check_page_call("main", "plugin:window.close").has_value());
+    EXPECT_TRUE(check_page_call("recording-popup", "plugin:window.hide").has_value());
+    for (auto [window, command] :
+         {std::pair{"main", "plugin:window.hide"}, std::pair{"settings", "plugin:window.close"},
+          std::pair{"recording-popup", "plugin:microphone.start_recording"},
+          std::pair{"main", "plugin:window.explode"}}) {
+        const Status<> checked = check_page_call(window, command);
+        ASSERT_FALSE(checked.has_value()) << window << " " << command;
+        EXPECT_EQ(checked.error(), "Command " + std::string(command) + " not allowed by ACL");
+    }
 }
 
 struct UrlCase {
