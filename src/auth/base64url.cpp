@@ -30,8 +30,7 @@ std::string base64url_encode(std::string_view bytes) {
 Result<std::string> base64url_decode(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!in_alphabet(text[i])) {
-            return failure("Base64 error: Invalid symbol " + std::to_string(int(text[i])) +
-                           ", offset " + std::to_string(i) + ".");
+            return failure("Base64 error: Invalid symbol at offset " + std::to_string(i) + ".");
         }
     }
     if (text.size() % 4 == 1) return failure("Base64 error: Invalid input length.");

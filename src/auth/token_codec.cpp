@@ -37,7 +37,8 @@ Result<Json> decode_json_part(std::string_view part) {
     try {
         json = Json::parse(*bytes);
     } catch (const Json::parse_error& error) {
-        return failure(std::string("JSON error: ") + error.what());
+        // The library's message quotes the input, and no part of a token is repeated.
+        return failure("JSON error: not valid JSON at byte " + std::to_string(error.byte));
     }
     if (!json.is_object()) return failure("JSON error: invalid type: expected a JSON object");
     return json;
