@@ -236,6 +236,14 @@ TEST_F(AuthCommandsTest, LoginWithATextThatIsOneNameAndAnotherEmailFindsEither) 
     EXPECT_EQ(refused("login", sign_in("ann", "z pw")), "Invalid credentials");
 }
 
+// With one password for both, the account whose e-mail address the text is comes first.
+TEST_F(AuthCommandsTest, LoginPrefersTheEmailMatch) {
+    ok("register", registration("bo", "bo@example.com", "same pw"));
+    const std::string by_email =
+        ok("register", registration("other", "bo", "same pw"))["user"]["id"];
+    EXPECT_EQ(ok("login", sign_in("bo", "same pw"))["user"]["id"], by_email);
+}
+
 TEST_F(AuthCommandsTest, LoginWithAnUnreadableStoredHashIsAHashingError) {
     insert_user("user_abcdef", "ann@example.com", "ann");  // its password column is "hash"
     EXPECT_TRUE(refused("login", sign_in("ann", "pw")).starts_with("Hashing error: "));
