@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "auth/auth.h"
@@ -37,29 +38,42 @@ void BM_Argon2idHash(benchmark::State& state) {
 }
 BENCHMARK(BM_Argon2idHash)->Unit(benchmark::kMillisecond);
 
+// The accounts a run makes carry a prefix of their own and are removed afterwards, so the
+// benchmark leaves any other rows of the database alone.
+std::string run_prefix() {
+    std::random_device random;
+    return "bench" + std::to_string(random()) + "_";
+}
+
+void remove_accounts(DatabasePool& pool, const std::string& prefix) {
+    (void)pool.execute("DELETE FROM users WHERE username LIKE $1", {Param::text(prefix + "%")});
+}
+
 void BM_Register(benchmark::State& state) {
     auto pool = bench_pool(state);
     if (!pool) return;
-    (void)pool->execute("TRUNCATE users, notes, tasks, mcp_auth RESTART IDENTITY CASCADE", {});
+    const std::string prefix = run_prefix();
     int serial = 0;
     for (auto _ : state) {
-        const std::string name = "bench" + std::to_string(serial++);
+        const std::string name = prefix + std::to_string(serial++);
         CommandResult answer =
             auth::register_user(*pool, {name, name + "@example.com", "bench password", {}});
         if (!answer) state.SkipWithError(answer.error().c_str());
     }
+    remove_accounts(*pool, prefix);
 }
 BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond);
 
 void BM_Login(benchmark::State& state) {
     auto pool = bench_pool(state);
     if (!pool) return;
-    (void)pool->execute("TRUNCATE users, notes, tasks, mcp_auth RESTART IDENTITY CASCADE", {});
-    (void)auth::register_user(*pool, {"ann", "ann@example.com", "bench password", {}});
+    const std::string name = run_prefix() + "ann";
+    (void)auth::register_user(*pool, {name, name + "@example.com", "bench password", {}});
     for (auto _ : state) {
-        CommandResult answer = auth::login(*pool, {"ann", "bench password"});
+        CommandResult answer = auth::login(*pool, {name, "bench password"});
         if (!answer) state.SkipWithError(answer.error().c_str());
     }
+    remove_accounts(*pool, name);
 }
 BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond);
 
