@@ -212,6 +212,13 @@ TEST_F(Recording, SoundServerKilledDuringARecording) {
     EXPECT_EQ(*stop(), Json("Recording stopped successfully"));
     EXPECT_EQ(fs::file_size(output), kept);
 
+    // Without a sound server the start fails with the server's text.
+    auto refused = start(folder / "no-server.mp3");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Failed to start recording: Connection refused (0x88890010)");
+    EXPECT_EQ(recording(), Json(false));
+    EXPECT_FALSE(fs::exists(folder / "no-server.mp3"));
+
     const char* config = std::getenv("WEXO_PULSE_CONFIG");
     ASSERT_NE(config, nullptr);
     ASSERT_EQ(run(std::string("pulseaudio --daemonize=yes --exit-idle-time=-1 -n -F ") + config +
