@@ -10,6 +10,7 @@
 
 namespace wexo {
 
+using platform::audio::audio_failure;
 using platform::audio::AudioStatus;
 
 namespace {
@@ -109,9 +110,22 @@ AudioStatus capture_loop(std::string output_path, std::shared_ptr<RecordingFlag>
 void run_recording_thread(std::string output_path, std::shared_ptr<RecordingFlag> recording_flag,
                           platform::audio::DeviceEnumeratorFactory devices,
                           std::shared_ptr<SetupReport> setup) {
-    auto outcome = capture_loop(std::move(output_path), std::move(recording_flag), devices, *setup);
-    if (!outcome) std::cerr << "❌ Recording error: " << failure_text(outcome.error()) << std::endl;
-    setup->report(std::move(outcome));
+    // An abnormal end still answers a start that waits for the set-up; the joiner gets the
+    // exception itself.
+    try {
+        auto outcome =
+            capture_loop(std::move(output_path), std::move(recording_flag), devices, *setup);
+        if (!outcome) {
+            std::cerr << "❌ Recording error: " << failure_text(outcome.error()) << std::endl;
+        }
+        setup->report(std::move(outcome));
+    } catch (const std::exception& abnormal) {
+        setup->report(audio_failure(platform::audio::kUnexpected, abnormal.what()));
+        throw;
+    } catch (...) {
+        setup->report(audio_failure(platform::audio::kUnexpected));
+        throw;
+    }
 }
 
 }  // namespace wexo

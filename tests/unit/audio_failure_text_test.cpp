@@ -13,6 +13,7 @@ TEST(AudioFailureText, MessageLessTrailingWhiteSpaceThenTheCode) {
         {{0x80070002, {}}, "The system cannot find the file specified. (0x80070002)"},
         {{0x00000000, {}}, "The operation completed successfully. (0x00000000)"},
         {{0x00000005, {}}, "0x00000005"},
+        {{0x8000FFFF, {}}, "Catastrophic failure (0x8000FFFF)"},
         {{0x88890004, "Connection terminated"}, "Connection terminated (0x88890004)"},
         {{0x88890010, "  Connection refused \t\r\n"}, "  Connection refused (0x88890010)"},
         {{0x88890004, ""}, "0x88890004"},

@@ -131,6 +131,20 @@ TEST_F(Recorder, SetupThatOutlastsItsLimitFailsTheStart) {
               std::string::npos);
 }
 
+TEST_F(Recorder, SetupThatThrowsFailsTheStartAtOnce) {
+    DesktopAudioRecorder recorder(
+        []() -> platform::audio::AudioResult<std::unique_ptr<platform::audio::DeviceEnumerator>> {
+            throw std::runtime_error("no devices today");
+        },
+        RecorderTimings{2000ms});
+    auto started = start(recorder, "thrown.mp3");
+    ASSERT_FALSE(started);
+    // A start that waited out its limit would fail with the timeout's code instead.
+    EXPECT_EQ(started.error().code, 0x8000FFFFu);
+    EXPECT_EQ(started.error().description, "no devices today");
+    EXPECT_FALSE(recorder.is_recording());
+}
+
 TEST_F(Recorder, ThreadThatEndedByItselfKeepsTheRecorderMarkedUntilAStop) {
     script->fail("desktop.next_packet_size", AudioFailure{0x88890004, "Connection terminated"});
     auto recorder = make();

@@ -6,8 +6,9 @@
 namespace wexo::platform::audio {
 
 std::string system_message(ResultCode code) {
-    static constexpr std::array<std::pair<ResultCode, const char*>, 7> kMessages{{
+    static constexpr std::array<std::pair<ResultCode, const char*>, 8> kMessages{{
         {kSuccess, "The operation completed successfully.\r\n"},
+        {kUnexpected, "Catastrophic failure\r\n"},
         {kFileNotFound, "The system cannot find the file specified.\r\n"},
         {kNotEnoughMemory,
          "Not enough memory resources are available to process this command.\r\n"},

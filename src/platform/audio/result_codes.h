@@ -12,6 +12,7 @@ namespace wexo::platform::audio {
 using ResultCode = std::uint32_t;
 
 inline constexpr ResultCode kSuccess = 0x00000000;
+inline constexpr ResultCode kUnexpected = 0x8000FFFF;
 inline constexpr ResultCode kFileNotFound = 0x80070002;
 inline constexpr ResultCode kNotEnoughMemory = 0x80070008;
 inline constexpr ResultCode kInvalidArg = 0x80070057;
