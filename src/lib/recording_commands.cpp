@@ -32,40 +32,27 @@ CommandResult with_recorder(F&& body) {
     }
 }
 
-Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
-    if (path.find('\0') != std::string::npos) {
-        return failure("strings passed to WinAPI cannot contain NULs");
-    }
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return failure(platform::os_error_text(errno));
-    struct Closer {
-        int file;
-        ~Closer() { ::close(file); }
-    } closer{file};
-
-    std::vector<unsigned char> bytes;
-    try {
-        struct stat info {};
-        if (::fstat(file, &info) == 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-        constexpr std::size_t kReadSize = 64 * 1024;
-        for (;;) {
-            if (bytes.capacity() - bytes.size() < kReadSize)
-                bytes.reserve(bytes.size() * 2 + kReadSize);
-            const std::size_t filled = bytes.size();
-            bytes.resize(bytes.capacity());
-            const ssize_t count = ::read(file, bytes.data() + filled, bytes.size() - filled);
-            const int error = errno;
-            bytes.resize(filled + static_cast<std::size_t>(count > 0 ? count : 0));
-            if (count == 0) break;
-            if (count < 0) {
-                if (error == EINTR) continue;
-                return failure(platform::os_error_text(error));
-            }
+// Reads into the room reserved at the file's size; once that is full, a small probe tells the end
+// of the file from bytes added meanwhile, so that an unchanged file never grows the buffer.
+Status<std::string> read_rest(int file, std::vector<unsigned char>& bytes) {
+    constexpr std::size_t kProbeSize = 64;
+    for (;;) {
+        const std::size_t filled = bytes.size();
+        const bool full = filled == bytes.capacity();
+        unsigned char probe[kProbeSize];
+        if (!full) bytes.resize(bytes.capacity());
+        unsigned char* target = full ? probe : bytes.data() + filled;
+        const std::size_t room = full ? kProbeSize : bytes.size() - filled;
+        const ssize_t count = ::read(file, target, room);
+        const int error = errno;
+        if (!full) bytes.resize(filled + static_cast<std::size_t>(count > 0 ? count : 0));
+        if (count == 0) return Ok{};
+        if (count < 0) {
+            if (error == EINTR) continue;
+            return failure(platform::os_error_text(error));
         }
-    } catch (const std::bad_alloc&) {
-        return failure("out of memory");
+        if (full) bytes.insert(bytes.end(), probe, probe + count);
     }
-    return bytes;
 }
 
 std::string base64(const std::vector<unsigned char>& bytes) {
@@ -111,6 +98,28 @@ CommandResult is_recording() {
     return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
         return Json(recorder.is_recording());
     });
+}
+
+Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        return failure("strings passed to WinAPI cannot contain NULs");
+    }
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return failure(platform::os_error_text(errno));
+    struct Closer {
+        int file;
+        ~Closer() { ::close(file); }
+    } closer{file};
+
+    std::vector<unsigned char> bytes;
+    try {
+        struct stat info {};
+        if (::fstat(file, &info) == 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+        if (auto read = read_rest(file, bytes); !read) return unexpected(read.error());
+    } catch (const std::bad_alloc&) {
+        return failure("out of memory");
+    }
+    return bytes;
 }
 
 CommandResult read_audio_file(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lib/command_result.h"
 
@@ -10,5 +11,9 @@ CommandResult start_desktop_recording(const std::string& output_path);
 CommandResult stop_desktop_recording();
 CommandResult is_recording();
 CommandResult read_audio_file(const std::string& path);
+
+// The whole file's bytes, read to the end it has at that moment; a file whose size does not change
+// is read into a buffer of exactly its size.
+Result<std::vector<unsigned char>> read_whole_file(const std::string& path);
 
 }  // namespace wexo

@@ -63,6 +63,14 @@ TEST_F(ReadAudioFile, LargeFileIsOneTextWithoutLineBreaks) {
     EXPECT_EQ(decoded, bytes);
 }
 
+TEST_F(ReadAudioFile, UnchangedFileIsReadIntoABufferOfItsSize) {
+    const std::string bytes(100003, 'x');
+    auto read = read_whole_file(write("sized.bin", bytes));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(read->begin(), read->end()), bytes);
+    EXPECT_EQ(read->capacity(), bytes.size());
+}
+
 TEST_F(ReadAudioFile, FailuresCarryTheSystemText) {
     const std::pair<std::string, std::string> cases[] = {
         {(folder / "missing.mp3").string(), "No such file or directory (os error 2)"},
