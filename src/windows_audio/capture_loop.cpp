@@ -10,13 +10,27 @@
 
 namespace wexo {
 
-using platform::audio::audio_failure;
 using platform::audio::AudioStatus;
 
 namespace {
 
 constexpr std::chrono::milliseconds kPassPause{5};
 constexpr std::uint32_t kBacklogSeconds = 1;
+
+platform::audio::AudioFailure abnormal_end() {
+    try {
+        throw;
+    } catch (const std::exception& abnormal) {
+        return {platform::audio::kUnexpected, abnormal.what()};
+    } catch (...) {
+        return {platform::audio::kUnexpected, {}};
+    }
+}
+
+void report_failure(AudioStatus& outcome, SetupReport& setup) {
+    if (!outcome) std::cerr << "❌ Recording error: " << failure_text(outcome.error()) << std::endl;
+    setup.report(std::move(outcome));
+}
 
 }  // namespace
 
@@ -110,22 +124,17 @@ AudioStatus capture_loop(std::string output_path, std::shared_ptr<RecordingFlag>
 void run_recording_thread(std::string output_path, std::shared_ptr<RecordingFlag> recording_flag,
                           platform::audio::DeviceEnumeratorFactory devices,
                           std::shared_ptr<SetupReport> setup) {
-    // An abnormal end still answers a start that waits for the set-up; the joiner gets the
-    // exception itself.
+    AudioStatus outcome = Ok{};
+    // An abnormal end is reported like a failure, so that a start waiting for the set-up ends at
+    // once; the joiner still gets the exception itself.
     try {
-        auto outcome =
-            capture_loop(std::move(output_path), std::move(recording_flag), devices, *setup);
-        if (!outcome) {
-            std::cerr << "❌ Recording error: " << failure_text(outcome.error()) << std::endl;
-        }
-        setup->report(std::move(outcome));
-    } catch (const std::exception& abnormal) {
-        setup->report(audio_failure(platform::audio::kUnexpected, abnormal.what()));
-        throw;
+        outcome = capture_loop(std::move(output_path), std::move(recording_flag), devices, *setup);
     } catch (...) {
-        setup->report(audio_failure(platform::audio::kUnexpected));
+        outcome = unexpected(abnormal_end());
+        report_failure(outcome, *setup);
         throw;
     }
+    report_failure(outcome, *setup);
 }
 
 }  // namespace wexo

@@ -142,6 +142,7 @@ TEST_F(Recorder, SetupThatThrowsFailsTheStartAtOnce) {
     // A start that waited out its limit would fail with the timeout's code instead.
     EXPECT_EQ(started.error().code, 0x8000FFFFu);
     EXPECT_EQ(started.error().description, "no devices today");
+    EXPECT_EQ(err, "❌ Recording error: no devices today (0x8000FFFF)\n");
     EXPECT_FALSE(recorder.is_recording());
 }
 
