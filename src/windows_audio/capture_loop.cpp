@@ -27,7 +27,8 @@ platform::audio::AudioFailure abnormal_end() {
     }
 }
 
-void report_failure(AudioStatus& outcome, SetupReport& setup) {
+// A failure gets its line before the waiting start hears of it.
+void report_outcome(AudioStatus& outcome, SetupReport& setup) {
     if (!outcome) std::cerr << "❌ Recording error: " << failure_text(outcome.error()) << std::endl;
     setup.report(std::move(outcome));
 }
@@ -131,10 +132,10 @@ void run_recording_thread(std::string output_path, std::shared_ptr<RecordingFlag
         outcome = capture_loop(std::move(output_path), std::move(recording_flag), devices, *setup);
     } catch (...) {
         outcome = unexpected(abnormal_end());
-        report_failure(outcome, *setup);
+        report_outcome(outcome, *setup);
         throw;
     }
-    report_failure(outcome, *setup);
+    report_outcome(outcome, *setup);
 }
 
 }  // namespace wexo
