@@ -125,7 +125,10 @@ bool DesktopAudioRecorder::is_recording() {
 }
 
 PoisonLock<DesktopAudioRecorder>& global_recorder() {
-    static PoisonLock<DesktopAudioRecorder> recorder(platform::audio::open_pulse_devices);
+    // Never destroyed: a command task may still hold it while the process ends.
+    static auto& recorder =
+        *std::make_unique<PoisonLock<DesktopAudioRecorder>>(platform::audio::open_pulse_devices)
+             .release();
     return recorder;
 }
 
