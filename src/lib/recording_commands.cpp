@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "windows_audio/diagnostics.h"
 #include "windows_audio/failure_text.h"
 #include "windows_audio/windows_audio.h"
 
@@ -76,8 +77,8 @@ std::string base64(const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 CommandResult start_desktop_recording(const std::string& output_path) {
-    std::cout << "📝 Received desktop recording request" << std::endl;
-    std::cout << "📁 Output path: " << output_path << std::endl;
+    print_line(std::cout, "📝 Received desktop recording request");
+    print_line(std::cout, "📁 Output path: ", output_path);
     return with_recorder([&](DesktopAudioRecorder& recorder) -> CommandResult {
         if (auto started = recorder.start_capture(output_path); !started) {
             return failure("Failed to start recording: " + failure_text(started.error()));
@@ -87,7 +88,7 @@ CommandResult start_desktop_recording(const std::string& output_path) {
 }
 
 CommandResult stop_desktop_recording() {
-    std::cout << "⏹️ Received stop desktop recording request" << std::endl;
+    print_line(std::cout, "⏹️ Received stop desktop recording request");
     return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
         (void)recorder.stop_capture();
         return Json("Recording stopped successfully");
@@ -123,10 +124,10 @@ Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
 }
 
 CommandResult read_audio_file(const std::string& path) {
-    std::cout << "📖 Reading audio file: " << path << std::endl;
+    print_line(std::cout, "📖 Reading audio file: ", path);
     auto bytes = read_whole_file(path);
     if (!bytes) return failure("Failed to read file: " + bytes.error());
-    std::cout << "✅ File read: " << bytes->size() << " bytes" << std::endl;
+    print_line(std::cout, "✅ File read: ", bytes->size(), " bytes");
     std::string text = base64(*bytes);
     bytes->clear();
     bytes->shrink_to_fit();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "windows_audio/capture_streams.h"
+#include "windows_audio/diagnostics.h"
 #include "windows_audio/failure_text.h"
 #include "windows_audio/mp3_output.h"
 
@@ -29,7 +30,7 @@ platform::audio::AudioFailure abnormal_end() {
 
 // A failure gets its line before the waiting start hears of it.
 void report_outcome(AudioStatus& outcome, SetupReport& setup) {
-    if (!outcome) std::cerr << "❌ Recording error: " << failure_text(outcome.error()) << std::endl;
+    if (!outcome) print_line(std::cerr, "❌ Recording error: ", failure_text(outcome.error()));
     setup.report(std::move(outcome));
 }
 
@@ -82,7 +83,7 @@ void pair_backlog_with_silence(std::vector<std::int16_t>& desktop_buffer,
 AudioStatus capture_loop(std::string output_path, std::shared_ptr<RecordingFlag> recording_flag,
                          const platform::audio::DeviceEnumeratorFactory& devices,
                          SetupReport& setup) {
-    std::cout << "🎙️ Starting MIC + DESKTOP recording..." << std::endl;
+    print_line(std::cout, "🎙️ Starting MIC + DESKTOP recording...");
     auto streams = open_capture_streams(devices);
     if (!streams) return unexpected(streams.error());
     CaptureStream& desktop = streams->desktop;
@@ -100,7 +101,7 @@ AudioStatus capture_loop(std::string output_path, std::shared_ptr<RecordingFlag>
         std::size_t{desktop.sample_rate} * desktop.channels * kBacklogSeconds;
     setup.report(Ok{});
 
-    std::cout << "🎬 Starting capture loop..." << std::endl;
+    print_line(std::cout, "🎬 Starting capture loop...");
     while (recording_flag->read()) {
         std::this_thread::sleep_for(kPassPause);
         if (auto read = read_packet(desktop, desktop_buffer, desktop_frames); !read) return read;
@@ -110,11 +111,11 @@ AudioStatus capture_loop(std::string output_path, std::shared_ptr<RecordingFlag>
         if (auto encoded = encode_chunks(*output, mixed_buffer); !encoded) return encoded;
     }
 
-    std::cout << "🛑 Stop signal received, exiting loop..." << std::endl;
-    std::cout << "📊 Captured - Desktop: " << desktop_frames << " samples, Mic: " << mic_frames
-              << " samples" << std::endl;
+    print_line(std::cout, "🛑 Stop signal received, exiting loop...");
+    print_line(std::cout, "📊 Captured - Desktop: ", desktop_frames, " samples, Mic: ", mic_frames,
+               " samples");
     if (auto stopped = stop_capture_streams(*streams); !stopped) return stopped;
-    std::cout << "🎵 Finalizing MP3..." << std::endl;
+    print_line(std::cout, "🎵 Finalizing MP3...");
     if (auto finished = finish_mp3_output(std::move(*output), mixed_buffer); !finished) {
         return finished;
     }

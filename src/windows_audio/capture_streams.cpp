@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "windows_audio/diagnostics.h"
+
 namespace wexo {
 
 using platform::audio::audio_failure;
@@ -108,10 +110,10 @@ AudioResult<CaptureStreams> open_capture_streams(
     const std::uint16_t channels = std::min(desktop_format->channels, kMaxChannels);
     copy_format(desktop, with_layout(*desktop_format, desktop_format->sample_rate, channels));
     copy_format(mic, with_layout(*mic_format, desktop_format->sample_rate, channels));
-    std::cout << "🔊 Desktop: " << desktop.sample_rate << "Hz, " << desktop.channels << " ch, "
-              << desktop.bits_per_sample << " bits" << std::endl;
-    std::cout << "🎤 Mic: " << mic.sample_rate << "Hz, " << mic.channels << " ch, "
-              << mic.bits_per_sample << " bits" << std::endl;
+    print_line(std::cout, "🔊 Desktop: ", desktop.sample_rate, "Hz, ", desktop.channels, " ch, ",
+               desktop.bits_per_sample, " bits");
+    print_line(std::cout, "🎤 Mic: ", mic.sample_rate, "Hz, ", mic.channels, " ch, ",
+               mic.bits_per_sample, " bits");
 
     if (auto done = desktop.client->initialize(platform::audio::kStreamFlagsLoopback,
                                                kBufferDuration, stream_format(desktop));
@@ -129,7 +131,7 @@ AudioResult<CaptureStreams> open_capture_streams(
     for (CaptureStream* stream : {&desktop, &mic}) {
         if (auto started = stream->client->start(); !started) return unexpected(started.error());
     }
-    std::cout << "✅ Recording started!" << std::endl;
+    print_line(std::cout, "✅ Recording started!");
     return streams;
 }
 

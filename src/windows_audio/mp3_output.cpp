@@ -11,6 +11,7 @@
 
 #include "common/result.h"
 #include "platform/os_error.h"
+#include "windows_audio/diagnostics.h"
 
 namespace wexo {
 
@@ -204,9 +205,9 @@ AudioResult<Mp3Output> open_mp3_output(const std::string& given_path, std::uint3
                      std::size_t{channels} * kFramesPerChunk,
                      {}};
     const auto parent = parent_path(output.path);
-    std::cout << "📁 Output file: " << output.path << std::endl;
-    std::cout << "📁 Parent directory: "
-              << (parent ? "Some(" + quoted_path(*parent) + ")" : std::string("None")) << std::endl;
+    print_line(std::cout, "📁 Output file: ", output.path);
+    print_line(std::cout, "📁 Parent directory: ",
+               parent ? "Some(" + quoted_path(*parent) + ")" : std::string("None"));
 
     output.encoder.reset(lame_init());
     lame_global_flags* encoder = output.encoder.get();
@@ -220,20 +221,20 @@ AudioResult<Mp3Output> open_mp3_output(const std::string& given_path, std::uint3
     struct stat info {};
     if (parent && ::stat(parent->c_str(), &info) != 0) {
         if (auto made = create_dir_all(*parent); !made) {
-            std::cerr << "❌ Failed to create directory: " << made.error() << std::endl;
+            print_line(std::cerr, "❌ Failed to create directory: ", made.error());
             return audio_failure(kFileNotFound);
         }
-        std::cout << "✅ Created directory: " << quoted_path(*parent) << std::endl;
+        print_line(std::cout, "✅ Created directory: ", quoted_path(*parent));
     }
 
     const int file = ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0) {
-        std::cerr << "❌ Failed to create MP3 file: " << platform::os_error_text(errno) << std::endl;
-        std::cerr << "❌ Path: " << output.path << std::endl;
+        print_line(std::cerr, "❌ Failed to create MP3 file: ", platform::os_error_text(errno));
+        print_line(std::cerr, "❌ Path: ", output.path);
         return audio_failure(kFileNotFound);
     }
     output.file = OutputFile(file);
-    std::cout << "✅ MP3 file created successfully at: " << output.path << std::endl;
+    print_line(std::cout, "✅ MP3 file created successfully at: ", output.path);
     output.mp3_buffer.resize(kMp3BufferSize);
     return output;
 }
@@ -245,12 +246,12 @@ AudioStatus encode_chunks(Mp3Output& output, std::vector<std::int16_t>& mixed_bu
         const int bytes = encode(output, mixed_buffer.data() + taken, kFramesPerChunk);
         taken += output.chunk_size;
         if (bytes < 0) {
-            std::cerr << "❌ MP3 encode error: " << encode_error_kind(bytes) << std::endl;
+            print_line(std::cerr, "❌ MP3 encode error: ", encode_error_kind(bytes));
             status = audio_failure(kFileNotFound);
             break;
         }
         if (auto written = write_encoded(output, bytes); !written) {
-            std::cerr << "❌ MP3 write error: " << written.error() << std::endl;
+            print_line(std::cerr, "❌ MP3 write error: ", written.error());
             status = audio_failure(kFileNotFound);
             break;
         }
@@ -269,17 +270,17 @@ AudioStatus finish_mp3_output(Mp3Output output, std::vector<std::int16_t>& mixed
                                                 static_cast<int>(output.mp3_buffer.size()));
     if (flushed < 0 || !write_encoded(output, flushed)) return audio_failure(kFileNotFound);
     if (::fsync(output.file.descriptor()) != 0) {
-        std::cerr << "❌ Failed to sync file: " << platform::os_error_text(errno) << std::endl;
+        print_line(std::cerr, "❌ Failed to sync file: ", platform::os_error_text(errno));
         return audio_failure(kFileNotFound);
     }
     output.file.close();
-    std::cout << "✅ Recording saved: " << output.path << std::endl;
+    print_line(std::cout, "✅ Recording saved: ", output.path);
 
     struct stat info {};
     if (::stat(output.path.c_str(), &info) != 0) {
-        std::cerr << "❌ File does not exist after recording!" << std::endl;
+        print_line(std::cerr, "❌ File does not exist after recording!");
     } else {
-        std::cout << "✅ File size: " << info.st_size << " bytes" << std::endl;
+        print_line(std::cout, "✅ File size: ", info.st_size, " bytes");
     }
     return Ok{};
 }

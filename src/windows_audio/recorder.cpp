@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/audio/pulse_endpoints.h"
+#include "windows_audio/diagnostics.h"
 #include "windows_audio/windows_audio.h"
 
 namespace wexo {
@@ -75,11 +76,11 @@ AudioStatus DesktopAudioRecorder::start_capture(std::string output_path) {
 }
 
 AudioStatus DesktopAudioRecorder::stop_capture() {
-    std::cout << "🛑 Stopping recording..." << std::endl;
+    print_line(std::cout, "🛑 Stopping recording...");
     {
         std::lock_guard guard(recording_flag_->lock);
         if (!recording_flag_->value) {
-            std::cout << "⚠️ Recording already stopped" << std::endl;
+            print_line(std::cout, "⚠️ Recording already stopped");
             return Ok{};
         }
         recording_flag_->value = false;
@@ -90,7 +91,7 @@ AudioStatus DesktopAudioRecorder::stop_capture() {
     std::optional<RecordingThread> recording = std::move(thread_handle_->thread);
     thread_handle_->thread.reset();
     if (!recording) {
-        std::cout << "✅ Recording stopped" << std::endl;
+        print_line(std::cout, "✅ Recording stopped");
         return Ok{};
     }
 
@@ -103,20 +104,20 @@ AudioStatus DesktopAudioRecorder::stop_capture() {
     if (!joiner) {
         // Without a joiner the recording thread is left to end by itself, like one that
         // outlives the wait.
-        std::cout << "✅ Recording stopped" << std::endl;
+        print_line(std::cout, "✅ Recording stopped");
         return Ok{};
     }
     for (int poll = 0; poll < timings_.polls; ++poll) {
         if (finished(joiner->outcome)) {
             joiner->thread.join();
-            std::cout << "✅ Recording stopped gracefully" << std::endl;
+            print_line(std::cout, "✅ Recording stopped gracefully");
             return Ok{};
         }
         std::this_thread::sleep_for(timings_.poll_interval);
     }
-    std::cout << "⚠️ Recording thread took too long, continuing anyway" << std::endl;
+    print_line(std::cout, "⚠️ Recording thread took too long, continuing anyway");
     joiner->thread.detach();
-    std::cout << "✅ Recording stopped" << std::endl;
+    print_line(std::cout, "✅ Recording stopped");
     return Ok{};
 }
 

@@ -194,6 +194,28 @@ TEST_F(Recorder, SilentMicrophoneStretchIsPairedWithSilence) {
     EXPECT_GT(fs::file_size(folder / "desktop-only.mp3"), 20000u);
 }
 
+TEST(RecorderLines, LinesOfThreadsPrintingAtOnceStayWhole) {
+    constexpr int kThreads = 8;
+    constexpr int kStops = 500;
+    ::testing::internal::CaptureStdout();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([] {
+            DesktopAudioRecorder recorder(
+                platform::audio::scripted_devices(std::make_shared<AudioScript>()));
+            for (int stop = 0; stop < kStops; ++stop) (void)recorder.stop_capture();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::istringstream out(::testing::internal::GetCapturedStdout());
+    int lines = 0;
+    for (std::string line; std::getline(out, line); ++lines) {
+        ASSERT_TRUE(line == "🛑 Stopping recording..." || line == "⚠️ Recording already stopped")
+            << line;
+    }
+    EXPECT_EQ(lines, 2 * kThreads * kStops);
+}
+
 TEST(RecorderLock, AHolderThatFailsAbnormallyPoisonsTheLock) {
     PoisonLock<DesktopAudioRecorder> lock(
         platform::audio::scripted_devices(std::make_shared<AudioScript>()));
