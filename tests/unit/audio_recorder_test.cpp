@@ -210,7 +210,8 @@ TEST(RecorderLines, LinesOfThreadsPrintingAtOnceStayWhole) {
     std::istringstream out(::testing::internal::GetCapturedStdout());
     int lines = 0;
     for (std::string line; std::getline(out, line); ++lines) {
-        ASSERT_TRUE(line == "🛑 Stopping recording..." || line == "⚠️ Recording already stopped")
+        ASSERT_TRUE(line == "🛑 Stopping recording..." ||
+                    line == "⚠️ Recording already stopped")
             << line;
     }
     EXPECT_EQ(lines, 2 * kThreads * kStops);
