@@ -1,0 +1,40 @@
+#include <iostream>
+
+#include "auth/auth.h"
+#include "records/user.h"
+
+namespace wexo::auth {
+namespace {
+
+CommandResult query_failure(const std::string& cause) {
+    const std::string text = "Database query failed: " + cause;
+    std::cout << text << '\n';
+    return failure(text);
+}
+
+}  // namespace
+
+CommandResult get_current_user(DatabasePool& db, const std::string& token) {
+    // The token itself never reaches a log line.
+    std::cout << "get_current_user called with token: ...\n";
+    Result<Claims> claims = verify_token(token);
+    if (!claims) {
+        std::cout << "JWT verification failed: " << claims.error() << '\n';
+        return failure(std::move(claims.error()));
+    }
+    std::cout << "JWT verified, user_id from claims.sub: " << claims->sub << '\n';
+
+    Result<std::optional<Row>> row =
+        db.fetch_optional("SELECT * FROM users WHERE id = $1", {Param::text(claims->sub)});
+    if (!row) return query_failure(row.error());
+    if (!*row) {
+        std::cout << "User not found for id: " << claims->sub << '\n';
+        return failure("User not found");
+    }
+    Result<User> user = decode_user(**row);
+    if (!user) return query_failure(user.error());
+    std::cout << "User found: " << user->username << " (" << user->email << ")\n";
+    return to_json(user_response(*user));
+}
+
+}  // namespace wexo::auth
