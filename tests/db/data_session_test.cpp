@@ -1,0 +1,230 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/data_fixture.h"
+#include "support/session_tokens.h"
+
+namespace wexo::testing {
+namespace {
+
+// What the calls below act on: the user's own records.
+struct Target {
+    std::string token;
+    std::string user_id;
+    std::int32_t note_id = 0;
+    std::int32_t task_id = 0;
+};
+
+struct DataCommand {
+    std::string name;
+    std::function<Json(const Target&)> args;
+};
+
+// The 18 commands that act for a signed-in user, each with arguments that would change or
+// read the target's records.
+const std::vector<DataCommand>& data_commands() {
+    static const std::vector<DataCommand> commands = {
+        {"get_notes",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"userId", t.user_id}};
+         }},
+        {"get_note",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"noteId", t.note_id}, {"userId", t.user_id}};
+         }},
+        {"create_note",
+         [](const Target& t) {
+             return Json{
+                 {"token", t.token}, {"userId", t.user_id}, {"request", {{"title", "new"}}}};
+         }},
+        {"update_note",
+         [](const Target& t) {
+             return Json{{"token", t.token},
+                         {"userId", t.user_id},
+                         {"request", {{"id", t.note_id}, {"title", "changed"}}}};
+         }},
+        {"delete_note",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"noteId", t.note_id}, {"userId", t.user_id}};
+         }},
+        {"toggle_favorite",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"noteId", t.note_id}, {"userId", t.user_id}};
+         }},
+        {"get_tasks",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"userId", t.user_id}};
+         }},
+        {"create_task",
+         [](const Target& t) {
+             return Json{{"token", t.token},
+                         {"userId", t.user_id},
+                         {"request", {{"title", "new"}, {"status", "today"}}}};
+         }},
+        {"update_task",
+         [](const Target& t) {
+             return Json{{"token", t.token},
+                         {"userId", t.user_id},
+                         {"request", {{"id", t.task_id}, {"title", "changed"}}}};
+         }},
+        {"delete_task",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"taskId", t.task_id}, {"userId", t.user_id}};
+         }},
+        {"toggle_task_completion",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"taskId", t.task_id}, {"userId", t.user_id}};
+         }},
+        {"update_task_positions",
+         [](const Target& t) {
+             return Json{{"token", t.token},
+                         {"userId", t.user_id},
+                         {"updates", {{{"id", t.task_id}, {"position", 7}, {"status", "done"}}}}};
+         }},
+        {"clear_column_tasks",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"userId", t.user_id}, {"status", "today"}};
+         }},
+        {"get_mcp_connections",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"userId", t.user_id}};
+         }},
+        {"get_mcp_connection",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"userId", t.user_id}, {"provider", "github"}};
+         }},
+        {"create_mcp_connection",
+         [](const Target& t) {
+             return Json{{"token", t.token},
+                         {"userId", t.user_id},
+                         {"request",
+                          {{"provider", "gitlab"},
+                           {"provider_user_id", "9"},
+                           {"access_token", "glpat-s3cr3t-new"},
+                           {"provider_data", nullptr}}}};
+         }},
+        {"update_mcp_connection",
+         [](const Target& t) {
+             return Json{{"token", t.token},
+                         {"userId", t.user_id},
+                         {"provider", "github"},
+                         {"request", {{"access_token", "ghp-s3cr3t-changed"}}}};
+         }},
+        {"delete_mcp_connection",
+         [](const Target& t) {
+             return Json{{"token", t.token}, {"userId", t.user_id}, {"provider", "github"}};
+         }},
+    };
+    return commands;
+}
+
+class DataSessionTest : public DataCommandsTest {
+  protected:
+    // A user holding one note, one task due today and one GitHub connection.
+    Target user_with_records() {
+        const Account account = sign_up();
+        Target target{account.token, account.id};
+        target.note_id =
+            ok("create_note",
+               {{"token", account.token}, {"userId", account.id}, {"request", {{"title", "kept"}}}})
+                .at("id");
+        target.task_id = ok("create_task", {{"token", account.token},
+                                            {"userId", account.id},
+                                            {"request", {{"title", "kept"}, {"status", "today"}}}})
+                             .at("id");
+        ok("create_mcp_connection", {{"token", account.token},
+                                     {"userId", account.id},
+                                     {"request",
+                                      {{"provider", "github"},
+                                       {"provider_user_id", "1"},
+                                       {"access_token", "ghp-s3cr3t-kept"},
+                                       {"provider_data", nullptr}}}});
+        return target;
+    }
+
+    Json everything_of(const std::string& user_id) {
+        return Json{stored("notes", user_id), stored("tasks", user_id),
+                    stored("mcp_auth", user_id)};
+    }
+};
+
+TEST_F(DataSessionTest, RefusedSessionReadsAndChangesNothing) {
+    const Target victim = user_with_records();
+    const Account intruder = sign_up();
+    const Json before = everything_of(victim.user_id);
+
+    const struct {
+        std::string token;
+        std::string expected;
+    } refusals[] = {
+        {intruder.token, "Invalid token"},
+        {expired_token(victim.user_id), "JWT error: ExpiredSignature"},
+        {foreign_key_token(victim.user_id), "JWT error: InvalidSignature"},
+        {hs512_token(victim.user_id), "JWT error: InvalidAlgorithm"},
+        {"not-a-token", "JWT error: InvalidToken"},
+    };
+    for (const auto& refusal : refusals) {
+        for (const DataCommand& command : data_commands()) {
+            SCOPED_TRACE(command.name + " refused with " + refusal.expected);
+            Target target = victim;
+            target.token = refusal.token;
+            db->clear();
+            EXPECT_EQ(error(command.name, command.args(target)), refusal.expected);
+            EXPECT_THAT(db->statements(), ::testing::IsEmpty());
+        }
+    }
+    EXPECT_EQ(everything_of(victim.user_id), before);
+}
+
+TEST_F(DataSessionTest, OwnSessionIsAccepted) {
+    for (const DataCommand& command : data_commands()) {
+        SCOPED_TRACE(command.name);
+        const Target owner = user_with_records();
+        db->clear();
+        ok(command.name, command.args(owner));
+        EXPECT_THAT(db->statements(), ::testing::Not(::testing::IsEmpty()));
+    }
+}
+
+// Each command with its database statements failing: the command's own prefix and the cause.
+TEST_F(DataSessionTest, DatabaseFailuresCarryTheCommandsPrefix) {
+    const struct {
+        std::string command;
+        std::size_t failing_statement;
+        std::string prefix;
+    } cases[] = {
+        {"get_notes", 0, "Failed to fetch notes: "},
+        {"get_note", 0, "Failed to fetch note: "},
+        {"create_note", 0, "Failed to create note: "},
+        {"update_note", 0, "Failed to update note: "},
+        {"delete_note", 0, "Failed to delete note: "},
+        {"toggle_favorite", 0, "Failed to toggle favorite: "},
+        {"get_tasks", 0, "Failed to fetch tasks: "},
+        {"create_task", 0, "Failed to create task: "},
+        {"update_task", 0, "Failed to update task: "},
+        {"delete_task", 0, "Failed to delete task: "},
+        {"toggle_task_completion", 0, "Failed to fetch task: "},
+        {"toggle_task_completion", 1, "Failed to toggle task completion: "},
+        {"update_task_positions", 0, "Failed to update task position: "},
+        {"clear_column_tasks", 0, "Failed to clear tasks: "},
+        {"get_mcp_connections", 0, "Failed to fetch MCP connections: "},
+        {"get_mcp_connection", 0, "Failed to fetch MCP connection: "},
+        {"create_mcp_connection", 0, "Failed to fetch MCP connection: "},
+        {"create_mcp_connection", 1, "Failed to create MCP connection: "},
+        {"update_mcp_connection", 0, "Failed to update MCP connection: "},
+        {"delete_mcp_connection", 0, "Failed to delete MCP connection: "},
+    };
+    const Target owner = user_with_records();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto& command = *std::ranges::find(data_commands(), c.command, &DataCommand::name);
+        db->clear();
+        db->fail_from(c.failing_statement, "connection lost");
+        EXPECT_EQ(error(command.name, command.args(owner)), c.prefix + "connection lost");
+    }
+}
+
+}  // namespace
+}  // namespace wexo::testing
