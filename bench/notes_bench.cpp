@@ -8,7 +8,7 @@
 
 #include "auth/auth.h"
 #include "database/database.h"
-#include "support/test_app.h"
+#include "lib/dispatch.h"
 
 // get_notes for a user with 1,000 notes, through dispatch_command and the pool, beside the
 // same statement through plain libpq with the rows written as JSON. Needs DATABASE_URL (run
@@ -61,17 +61,35 @@ Fixture& fixture() {
     return shared;
 }
 
+// The application without windows: tasks run inline, so one iteration is the whole call.
+class InlineApp : public shell::AppHandle {
+  public:
+    Status<> emit_all(std::string_view, const Json&) override { return Ok{}; }
+    void spawn(std::function<void()> task) override { task(); }
+    shell::ManagedState& state() override { return state_; }
+
+  private:
+    shell::ManagedState state_;
+};
+
+// Takes the answer as the shell does: moved out, then written as JSON text for the page.
+class WritingResponder : public shell::Responder {
+  public:
+    void resolve(Json value) override { text = value.dump(); }
+    void reject(std::string error) override { text = std::move(error); }
+    std::string text;
+};
+
 void BM_GetNotesThroughDispatch(benchmark::State& state) {
     Fixture& f = fixture();
-    testing::TestApp app;
-    app.manage(f.pool);
+    InlineApp app;
+    app.state().manage<DatabasePool>(f.pool);
     const Json args = {{"token", f.token}, {"userId", f.user_id}};
+    auto responder = std::make_shared<WritingResponder>();
     for (auto _ : state) {
-        CommandResult answer = app.call("get_notes", args);
-        if (!answer || answer->size() != kNotes) state.SkipWithError("get_notes failed");
-        // The shell writes the answer as JSON text for the page.
-        std::string text = answer->dump();
-        benchmark::DoNotOptimize(text);
+        dispatch_command(app, {"get_notes", args, "main", responder});
+        if (responder->text.front() != '[') state.SkipWithError(responder->text.c_str());
+        benchmark::DoNotOptimize(responder->text);
     }
     state.SetItemsProcessed(state.iterations() * kNotes);
 }

@@ -178,13 +178,18 @@ TEST_F(DataSessionTest, RefusedSessionReadsAndChangesNothing) {
     EXPECT_EQ(everything_of(victim.user_id), before);
 }
 
-TEST_F(DataSessionTest, OwnSessionIsAccepted) {
+// The owner's own session runs the command, and no answer carries a password or a token.
+TEST_F(DataSessionTest, OwnSessionIsAcceptedAndAnswersNoSecret) {
     for (const DataCommand& command : data_commands()) {
         SCOPED_TRACE(command.name);
         const Target owner = user_with_records();
         db->clear();
-        ok(command.name, command.args(owner));
+        const std::string answer = ok(command.name, command.args(owner)).dump();
         EXPECT_THAT(db->statements(), ::testing::Not(::testing::IsEmpty()));
+        const std::vector<std::string> secrets = {"password", "access_token", "refresh_token",
+                                                  std::string(kSecretMarker), owner.token};
+        for (const std::string& secret : secrets)
+            EXPECT_THAT(answer, ::testing::Not(::testing::HasSubstr(secret)));
     }
 }
 
