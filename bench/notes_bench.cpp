@@ -8,6 +8,7 @@
 
 #include "auth/auth.h"
 #include "database/database.h"
+#include "inline_app.h"
 #include "lib/dispatch.h"
 
 // get_notes for a user with 1,000 notes, through dispatch_command and the pool, beside the
@@ -60,17 +61,6 @@ Fixture& fixture() {
     static Fixture shared;
     return shared;
 }
-
-// The application without windows: tasks run inline, so one iteration is the whole call.
-class InlineApp : public shell::AppHandle {
-  public:
-    Status<> emit_all(std::string_view, const Json&) override { return Ok{}; }
-    void spawn(std::function<void()> task) override { task(); }
-    shell::ManagedState& state() override { return state_; }
-
-  private:
-    shell::ManagedState state_;
-};
 
 // Takes the answer as the shell does: moved out, then written as JSON text for the page.
 class WritingResponder : public shell::Responder {
