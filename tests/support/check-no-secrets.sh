@@ -13,7 +13,7 @@ trap 'rm -f "$log"' EXIT
 export WEXO_TOKEN_SIGNING_KEY="signing-key-s3cr3t-$(openssl rand -hex 12)"
 export WEXO_AGENT_API_KEY="agent-key-s3cr3t-$(openssl rand -hex 12)"
 
-"$root/tests/support/services.sh" bash -c 'cd "$0" && ctest -V "$@"' "$build" "$@" >"$log" 2>&1
+"$root/tests/support/services.sh" xvfb-run -a bash -c 'cd "$0" && ctest -V "$@"' "$build" "$@" >"$log" 2>&1
 suite=$?
 
 found=0
