@@ -6,9 +6,14 @@
 namespace wexo::auth {
 namespace {
 
+// One diagnostic line, written whole and at once.
+void say(const std::string& line) {
+    std::cout << line + "\n" << std::flush;
+}
+
 CommandResult query_failure(const std::string& cause) {
     const std::string text = "Database query failed: " + cause;
-    std::cout << text << '\n';
+    say(text);
     return failure(text);
 }
 
@@ -16,24 +21,24 @@ CommandResult query_failure(const std::string& cause) {
 
 CommandResult get_current_user(DatabasePool& db, const std::string& token) {
     // The token itself never reaches a log line.
-    std::cout << "get_current_user called with token: ...\n";
+    say("get_current_user called with token: ...");
     Result<Claims> claims = verify_token(token);
     if (!claims) {
-        std::cout << "JWT verification failed: " << claims.error() << '\n';
+        say("JWT verification failed: " + claims.error());
         return failure(std::move(claims.error()));
     }
-    std::cout << "JWT verified, user_id from claims.sub: " << claims->sub << '\n';
+    say("JWT verified, user_id from claims.sub: " + claims->sub);
 
     Result<std::optional<Row>> row =
         db.fetch_optional("SELECT * FROM users WHERE id = $1", {Param::text(claims->sub)});
     if (!row) return query_failure(row.error());
     if (!*row) {
-        std::cout << "User not found for id: " << claims->sub << '\n';
+        say("User not found for id: " + claims->sub);
         return failure("User not found");
     }
     Result<User> user = decode_user(**row);
     if (!user) return query_failure(user.error());
-    std::cout << "User found: " << user->username << " (" << user->email << ")\n";
+    say("User found: " + user->username + " (" + user->email + ")");
     return to_json(user_response(*user));
 }
 

@@ -41,8 +41,14 @@ CommandResult register_user(DatabasePool& db, const RegisterRequest& request) {
 
     Result<std::string> token = create_token(id, request.email);
     if (!token) return failure(std::move(token.error()));
-    const UserResponse user{id,    request.email, request.username, request.full_name, std::nullopt,
-                            false, true};
+    // Answered from the request, not read back.
+    const UserResponse user{.id = id,
+                            .email = request.email,
+                            .username = request.username,
+                            .full_name = request.full_name,
+                            .avatar_url = std::nullopt,
+                            .is_verified = false,
+                            .is_active = true};
     return auth_response(*token, user);
 }
 

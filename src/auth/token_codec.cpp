@@ -56,7 +56,6 @@ Result<std::string> string_field(const Json& object, const char* key) {
 }
 
 Result<Claims> read_claims(const Json& payload) {
-    Claims claims;
     Result<std::string> sub = string_field(payload, "sub");
     if (!sub) return failure(std::move(sub.error()));
     Result<std::string> email = string_field(payload, "email");

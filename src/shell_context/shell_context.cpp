@@ -4,7 +4,9 @@ namespace wexo {
 
 Result<ShellContext> build_shell_context() {
     ShellContext context;
-    context.identity = {"wexo-ai", "0.1.0", "com.zandorvick.wexo-ai"};
+    // Linux has no installer marker section; the desktop entry and icon set make a Debian-style
+    // install, so that is the package kind reported.
+    context.identity = {"wexo-ai", "0.1.0", "com.zandorvick.wexo-ai", "deb"};
     WindowConfig main_window;
     main_window.label = "main";
     main_window.url = "index.html";
@@ -12,6 +14,13 @@ Result<ShellContext> build_shell_context() {
     main_window.width = 1200;
     main_window.height = 800;
     context.windows.push_back(main_window);
+    context.build = {
+        "../dist",
+        "http://localhost:1420",
+        {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.svg"}};
+    context.assets = &shell::embedded_assets();
+    context.icon = context.assets->icon;
+    context.grants = &grant_table();
     return context;
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/result.h"
+#include "platform/shell/assets.h"
+#include "shell_context/grants.h"
 
 namespace wexo {
 
@@ -12,6 +14,15 @@ struct AppIdentity {
     std::string product_name;
     std::string version;
     std::string identifier;
+    // The kind of package the program was built for, as the package-type operation reports it.
+    std::string package_type;
+};
+
+// Where the pages' build comes from and what packaging uses; nothing here is read at run time.
+struct BuildSettings {
+    std::string frontend_dist;  // relative to the native sources
+    std::string dev_url;
+    std::vector<std::string> bundle_icons;
 };
 
 // A window as the configuration or a page asks for it.
@@ -34,14 +45,21 @@ struct WindowConfig {
     bool skip_taskbar = false;
     bool shadow = true;
     bool drag_drop = true;
+    bool center = false;
+    bool visible = true;
+    bool focus = true;
     bool create_at_start = true;
 };
 
 // The generated shell context: identity, windows, embedded assets and per-window grants.
-// The asset table and the grant tables are added by their own modules.
+// The asset table and the grants are constant data of the program; the context points at them.
 struct ShellContext {
     AppIdentity identity;
     std::vector<WindowConfig> windows;
+    BuildSettings build;
+    const shell::AssetTable* assets = nullptr;
+    shell::WindowIcon icon{};
+    const GrantTable* grants = nullptr;
 };
 
 // Built once, on the context-creation thread.

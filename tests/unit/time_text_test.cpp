@@ -16,6 +16,10 @@ struct TimeCase {
     const char* text;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* out) {
+    *out << c.text;
+}
+
 class TimeTextTest : public testing::TestWithParam<TimeCase> {};
 
 TEST_P(TimeTextTest, WritesUtcWithShortestFraction) {

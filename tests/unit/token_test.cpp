@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "auth/base64url.h"
@@ -54,6 +55,10 @@ struct RefusalCase {
     const char* text;  // the whole failure, or its beginning when `prefix_only`
     bool prefix_only = false;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TokenRefusalTest : public testing::TestWithParam<RefusalCase> {};
 
@@ -133,6 +138,10 @@ struct GraceCase {
     std::int64_t exp_offset;
     bool accepted;
 };
+
+void PrintTo(const GraceCase& c, std::ostream* out) {
+    *out << "exp now" << c.exp_offset;
+}
 
 class TokenGraceTest : public testing::TestWithParam<GraceCase> {};
 

@@ -1,0 +1,4 @@
+import { mountApp } from "./App";
+import { AppRoot } from "./AppRoot";
+
+mountApp("root", <AppRoot />);

@@ -1,0 +1,4 @@
+import { mountApp } from "./App";
+import { RecordingPopup } from "./RecordingPopup";
+
+mountApp("recording-popup-root", <RecordingPopup />);

@@ -1,0 +1,39 @@
+/// <reference types="vitest/config" />
+import tailwindcss from "@tailwindcss/vite";
+import react from "@vitejs/plugin-react";
+import { resolve } from "node:path";
+import { defineConfig } from "vite";
+
+// Both pages are served from the program's own origin; relative asset paths keep the build
+// independent of where that origin mounts it.
+export default defineConfig({
+  base: "./",
+  plugins: [react(), tailwindcss()],
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    // WebKitGTK supports module preloads natively.
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      input: {
+        main: resolve(import.meta.dirname, "index.html"),
+        "recording-popup": resolve(import.meta.dirname, "recording-popup.html"),
+      },
+      output: {
+        // One shared chunk for the rendering library, the bridge and what both pages mount.
+        codeSplitting: {
+          groups: [
+            {
+              name: "App",
+              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles)/,
+            },
+          ],
+        },
+      },
+    },
+  },
+  test: {
+    environment: "node",
+    include: ["src/**/*.test.ts"],
+  },
+});

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace wexo {
+
+// One grant of a shell operation: the window and web-view label patterns it admits. Every
+// entry applies only to pages served from the application's own origin.
+struct GrantEntry {
+    std::vector<std::string> windows;
+    std::vector<std::string> webviews;
+};
+
+// Operation name ("group.operation") to its entries; nothing is denied.
+class GrantTable {
+  public:
+    explicit GrantTable(std::map<std::string, std::vector<GrantEntry>, std::less<>> entries);
+
+    bool allows(std::string_view operation, std::string_view window_label,
+                std::string_view webview_label, bool local_page) const;
+    const std::map<std::string, std::vector<GrantEntry>, std::less<>>& entries() const {
+        return entries_;
+    }
+
+  private:
+    std::map<std::string, std::vector<GrantEntry>, std::less<>> entries_;
+};
+
+// The application's grants, built once on first use and read-only afterwards.
+const GrantTable& grant_table();
+
+// The grant test for a page call of the application's own origin. `operation` is the
+// name without the "plugin:" prefix; an unknown name is refused.
+bool is_allowed(std::string_view window_label, std::string_view operation);
+
+// The refusal text, with the command as the page sent it ("plugin:window.hide").
+std::string acl_refusal(std::string_view command);
+
+// The test of one page call as the page sent it: the application's own commands pass untested,
+// a shell operation ("plugin:...") passes when granted, else fails with the refusal text.
+Status<> check_page_call(std::string_view window_label, std::string_view command);
+
+// The link opener's URL scope: "mailto:*", "tel:*", "http://*", "https://*".
+bool allowed_to_open(std::string_view url);
+
+// Passes an address inside the scope; otherwise fails with "Not allowed to open url " + url.
+Status<> check_open_url(std::string_view url);
+
+}  // namespace wexo
