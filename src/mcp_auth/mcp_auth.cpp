@@ -2,6 +2,7 @@
 
 #include "auth/auth.h"
 #include "mcp_auth/github.h"
+#include "records/json_values.h"
 #include "records/row_reader.h"
 
 namespace wexo::mcp_auth {
@@ -42,10 +43,9 @@ Json stored_provider_data(const CreateMcpAuthRequest& request) {
         const Json& data = request.provider_data;
         return data.is_object() && data.contains(key) ? data.at(key) : Json(nullptr);
     };
-    return Json{
-        {"email", member("email")},
-        {"login", request.provider_username ? Json(*request.provider_username) : Json(nullptr)},
-        {"name", member("name")}};
+    return Json{{"email", member("email")},
+                {"login", optional_json(request.provider_username)},
+                {"name", member("name")}};
 }
 
 }  // namespace
