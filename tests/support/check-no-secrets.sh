@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole test suite with both standard streams captured and fails when a secret shows
 # up in them: the signing key and agent API key set here, any session token (a JWT, recognised
-# by its two Base64 JSON parts), and every password or access token of the tests, which carry
-# the marker "s3cr3t". Usage: tests/support/check-no-secrets.sh [build-dir] [ctest args...]
+# by its two Base64 JSON parts), and the passwords, keys and access tokens of the tests: those
+# carrying the marker "s3cr3t" and those listed in test-secrets.txt (one pattern a line).
+# Usage: tests/support/check-no-secrets.sh [build-dir] [ctest args...]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -16,9 +17,13 @@ export WEXO_AGENT_API_KEY="agent-key-s3cr3t-$(openssl rand -hex 12)"
 "$root/tests/support/services.sh" xvfb-run -a bash -c 'cd "$0" && ctest -V "$@"' "$build" "$@" >"$log" 2>&1
 suite=$?
 
+patterns=("$WEXO_TOKEN_SIGNING_KEY" "$WEXO_AGENT_API_KEY"
+          'eyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{8,}\.')
+mapfile -t listed < <(grep -v '^$' "$root/tests/support/test-secrets.txt")
+patterns+=("${listed[@]}")
+
 found=0
-for pattern in "$WEXO_TOKEN_SIGNING_KEY" "$WEXO_AGENT_API_KEY" 's3cr3t' \
-               'eyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{8,}\.'; do
+for pattern in "${patterns[@]}"; do
   if grep -Eq -- "$pattern" "$log"; then
     echo "secret in the output, pattern: $pattern"
     grep -En -- "$pattern" "$log" | head -5 | cut -c1-200
