@@ -231,5 +231,40 @@ TEST_F(DataSessionTest, DatabaseFailuresCarryTheCommandsPrefix) {
     }
 }
 
+// Rows that no record decodes (every column missing) fail like their statement, with the
+// command's prefix and the decoding cause naming the first column read.
+TEST_F(DataSessionTest, UndecodableRowsFailWithTheCommandsPrefix) {
+    const struct {
+        std::string command;
+        std::size_t emptied_statement;
+        std::string prefix;
+    } cases[] = {
+        {"get_notes", 0, "Failed to fetch notes: "},
+        {"get_note", 0, "Failed to fetch note: "},
+        {"create_note", 0, "Failed to create note: "},
+        {"update_note", 0, "Failed to update note: "},
+        {"toggle_favorite", 0, "Failed to toggle favorite: "},
+        {"get_tasks", 0, "Failed to fetch tasks: "},
+        {"create_task", 0, "Failed to create task: "},
+        {"update_task", 0, "Failed to update task: "},
+        {"toggle_task_completion", 0, "Failed to fetch task: "},
+        {"toggle_task_completion", 1, "Failed to toggle task completion: "},
+        {"get_mcp_connections", 0, "Failed to fetch MCP connections: "},
+        {"get_mcp_connection", 0, "Failed to fetch MCP connection: "},
+        {"create_mcp_connection", 1, "Failed to create MCP connection: "},
+        {"update_mcp_connection", 0, "Failed to update MCP connection: "},
+    };
+    const Target owner = user_with_records();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto& command = *std::ranges::find(data_commands(), c.command, &DataCommand::name);
+        db->clear();
+        db->empty_rows_from(c.emptied_statement);
+        EXPECT_THAT(
+            error(command.name, command.args(owner)),
+            ::testing::AllOf(::testing::StartsWith(c.prefix), ::testing::HasSubstr("\"id\"")));
+    }
+}
+
 }  // namespace
 }  // namespace wexo::testing

@@ -15,33 +15,41 @@ std::string fresh_name() {
 
 }  // namespace
 
-std::optional<std::string> StatementLog::log(std::string_view sql) {
+StatementLog::Break StatementLog::log(std::string_view sql) {
     std::lock_guard lock(mutex_);
     statements_.emplace_back(sql);
-    if (failing_ && statements_.size() > failing_->first) return failing_->second;
-    return std::nullopt;
+    return statements_.size() > break_from_ ? break_ : Break::None;
 }
 
 Result<std::vector<Row>> StatementLog::fetch_all(std::string_view sql,
                                                  const std::vector<Param>& params) {
-    if (auto broken = log(sql)) return failure(*broken);
-    return inner_->fetch_all(sql, params);
+    const Break broken = log(sql);
+    if (broken == Break::Fail) return failure(failure_text_);
+    auto rows = inner_->fetch_all(sql, params);
+    if (rows && broken == Break::EmptyRows) return std::vector<Row>(rows->size(), Row({}));
+    return rows;
 }
 
 Result<std::optional<Row>> StatementLog::fetch_optional(std::string_view sql,
                                                         const std::vector<Param>& params) {
-    if (auto broken = log(sql)) return failure(*broken);
-    return inner_->fetch_optional(sql, params);
+    const Break broken = log(sql);
+    if (broken == Break::Fail) return failure(failure_text_);
+    auto row = inner_->fetch_optional(sql, params);
+    if (row && *row && broken == Break::EmptyRows) return std::optional<Row>(Row({}));
+    return row;
 }
 
 Result<Row> StatementLog::fetch_one(std::string_view sql, const std::vector<Param>& params) {
-    if (auto broken = log(sql)) return failure(*broken);
-    return inner_->fetch_one(sql, params);
+    const Break broken = log(sql);
+    if (broken == Break::Fail) return failure(failure_text_);
+    auto row = inner_->fetch_one(sql, params);
+    if (row && broken == Break::EmptyRows) return Row({});
+    return row;
 }
 
 Result<std::uint64_t> StatementLog::execute(std::string_view sql,
                                             const std::vector<Param>& params) {
-    if (auto broken = log(sql)) return failure(*broken);
+    if (log(sql) == Break::Fail) return failure(failure_text_);
     return inner_->execute(sql, params);
 }
 
@@ -53,12 +61,20 @@ std::vector<std::string> StatementLog::statements() const {
 void StatementLog::clear() {
     std::lock_guard lock(mutex_);
     statements_.clear();
-    failing_.reset();
+    break_ = Break::None;
 }
 
 void StatementLog::fail_from(std::size_t index, std::string text) {
     std::lock_guard lock(mutex_);
-    failing_.emplace(index, std::move(text));
+    break_ = Break::Fail;
+    break_from_ = index;
+    failure_text_ = std::move(text);
+}
+
+void StatementLog::empty_rows_from(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    break_ = Break::EmptyRows;
+    break_from_ = index;
 }
 
 void DataCommandsTest::SetUp() {

@@ -16,7 +16,9 @@
 namespace wexo::testing {
 
 // The real pool, keeping the text of every statement that passes through, so that a test can
-// tell that a refused call ran none; it can also fail statements as a broken database would.
+// tell that a refused call ran none. It can also break statements from a given one on: fail
+// them as a lost connection would, or run them and hand back rows with no columns, which no
+// record decodes.
 class StatementLog : public DatabasePool {
   public:
     explicit StatementLog(std::shared_ptr<DatabasePool> inner) : inner_(std::move(inner)) {}
@@ -33,15 +35,20 @@ class StatementLog : public DatabasePool {
     // Statement number `index` (counted from the last clear) and every later one fail with
     // the text instead of running.
     void fail_from(std::size_t index, std::string text);
+    // Statement number `index` and every later one run, but their rows come back empty.
+    void empty_rows_from(std::size_t index);
 
   private:
-    // Logs the statement; gives the failure text when it must not run.
-    std::optional<std::string> log(std::string_view sql);
+    enum class Break { None, Fail, EmptyRows };
+    // Logs the statement and tells how it is to be broken.
+    Break log(std::string_view sql);
 
     std::shared_ptr<DatabasePool> inner_;
     mutable std::mutex mutex_;
     std::vector<std::string> statements_;
-    std::optional<std::pair<std::size_t, std::string>> failing_;
+    Break break_ = Break::None;
+    std::size_t break_from_ = 0;
+    std::string failure_text_;
 };
 
 struct Account {
