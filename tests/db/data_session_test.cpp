@@ -193,73 +193,47 @@ TEST_F(DataSessionTest, OwnSessionIsAcceptedAndAnswersNoSecret) {
     }
 }
 
-// Each command with its database statements failing: the command's own prefix and the cause.
-TEST_F(DataSessionTest, DatabaseFailuresCarryTheCommandsPrefix) {
+// A broken statement fails the command with its own prefix and the cause: a statement that
+// fails, and one whose rows no record decodes (every column missing, so the cause names the
+// first column read).
+TEST_F(DataSessionTest, BrokenStatementsFailWithTheCommandsPrefix) {
     const struct {
         std::string command;
-        std::size_t failing_statement;
+        std::size_t statement;
         std::string prefix;
+        bool decodes_rows;
     } cases[] = {
-        {"get_notes", 0, "Failed to fetch notes: "},
-        {"get_note", 0, "Failed to fetch note: "},
-        {"create_note", 0, "Failed to create note: "},
-        {"update_note", 0, "Failed to update note: "},
-        {"delete_note", 0, "Failed to delete note: "},
-        {"toggle_favorite", 0, "Failed to toggle favorite: "},
-        {"get_tasks", 0, "Failed to fetch tasks: "},
-        {"create_task", 0, "Failed to create task: "},
-        {"update_task", 0, "Failed to update task: "},
-        {"delete_task", 0, "Failed to delete task: "},
-        {"toggle_task_completion", 0, "Failed to fetch task: "},
-        {"toggle_task_completion", 1, "Failed to toggle task completion: "},
-        {"update_task_positions", 0, "Failed to update task position: "},
-        {"clear_column_tasks", 0, "Failed to clear tasks: "},
-        {"get_mcp_connections", 0, "Failed to fetch MCP connections: "},
-        {"get_mcp_connection", 0, "Failed to fetch MCP connection: "},
-        {"create_mcp_connection", 0, "Failed to fetch MCP connection: "},
-        {"create_mcp_connection", 1, "Failed to create MCP connection: "},
-        {"update_mcp_connection", 0, "Failed to update MCP connection: "},
-        {"delete_mcp_connection", 0, "Failed to delete MCP connection: "},
+        {"get_notes", 0, "Failed to fetch notes: ", true},
+        {"get_note", 0, "Failed to fetch note: ", true},
+        {"create_note", 0, "Failed to create note: ", true},
+        {"update_note", 0, "Failed to update note: ", true},
+        {"delete_note", 0, "Failed to delete note: ", false},
+        {"toggle_favorite", 0, "Failed to toggle favorite: ", true},
+        {"get_tasks", 0, "Failed to fetch tasks: ", true},
+        {"create_task", 0, "Failed to create task: ", true},
+        {"update_task", 0, "Failed to update task: ", true},
+        {"delete_task", 0, "Failed to delete task: ", false},
+        {"toggle_task_completion", 0, "Failed to fetch task: ", true},
+        {"toggle_task_completion", 1, "Failed to toggle task completion: ", true},
+        {"update_task_positions", 0, "Failed to update task position: ", false},
+        {"clear_column_tasks", 0, "Failed to clear tasks: ", false},
+        {"get_mcp_connections", 0, "Failed to fetch MCP connections: ", true},
+        {"get_mcp_connection", 0, "Failed to fetch MCP connection: ", true},
+        {"create_mcp_connection", 0, "Failed to fetch MCP connection: ", false},
+        {"create_mcp_connection", 1, "Failed to create MCP connection: ", true},
+        {"update_mcp_connection", 0, "Failed to update MCP connection: ", true},
+        {"delete_mcp_connection", 0, "Failed to delete MCP connection: ", false},
     };
     const Target owner = user_with_records();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.command + " statement " + std::to_string(c.statement));
         const auto& command = *std::ranges::find(data_commands(), c.command, &DataCommand::name);
         db->clear();
-        db->fail_from(c.failing_statement, "connection lost");
+        db->fail_from(c.statement, "connection lost");
         EXPECT_EQ(error(command.name, command.args(owner)), c.prefix + "connection lost");
-    }
-}
-
-// Rows that no record decodes (every column missing) fail like their statement, with the
-// command's prefix and the decoding cause naming the first column read.
-TEST_F(DataSessionTest, UndecodableRowsFailWithTheCommandsPrefix) {
-    const struct {
-        std::string command;
-        std::size_t emptied_statement;
-        std::string prefix;
-    } cases[] = {
-        {"get_notes", 0, "Failed to fetch notes: "},
-        {"get_note", 0, "Failed to fetch note: "},
-        {"create_note", 0, "Failed to create note: "},
-        {"update_note", 0, "Failed to update note: "},
-        {"toggle_favorite", 0, "Failed to toggle favorite: "},
-        {"get_tasks", 0, "Failed to fetch tasks: "},
-        {"create_task", 0, "Failed to create task: "},
-        {"update_task", 0, "Failed to update task: "},
-        {"toggle_task_completion", 0, "Failed to fetch task: "},
-        {"toggle_task_completion", 1, "Failed to toggle task completion: "},
-        {"get_mcp_connections", 0, "Failed to fetch MCP connections: "},
-        {"get_mcp_connection", 0, "Failed to fetch MCP connection: "},
-        {"create_mcp_connection", 1, "Failed to create MCP connection: "},
-        {"update_mcp_connection", 0, "Failed to update MCP connection: "},
-    };
-    const Target owner = user_with_records();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
-        const auto& command = *std::ranges::find(data_commands(), c.command, &DataCommand::name);
+        if (!c.decodes_rows) continue;
         db->clear();
-        db->empty_rows_from(c.emptied_statement);
+        db->empty_rows_from(c.statement);
         EXPECT_THAT(
             error(command.name, command.args(owner)),
             ::testing::AllOf(::testing::StartsWith(c.prefix), ::testing::HasSubstr("\"id\"")));
