@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "settings/settings.h"
 #include "support/db_fixture.h"
 
 namespace wexo {
@@ -90,13 +91,22 @@ TEST(InitDatabase, ConnectsAndWritesTheStartLines) {
     ASSERT_TRUE(row) << row.error();
 }
 
+// The settings are read once per process: when an earlier test has read them, the default
+// is whatever they hold then, so the start is compared with a connection made to it directly.
 TEST(InitDatabase, UnsetOrNonUnicodeUrlUsesTheConfiguredDefault) {
     ScopedEnv fallback("WEXO_DEFAULT_DATABASE_URL", testing::database_url().c_str());
+    const auto direct = DatabasePool::connect(settings().default_database_url);
     for (const char* value : {static_cast<const char*>(nullptr), "postgresql://\xff\xfe"}) {
         ScopedEnv url("DATABASE_URL", value);
         auto started = start();
-        ASSERT_TRUE(started.pool) << started.pool.error();
-        EXPECT_EQ(started.out, kSuccessLines);
+        if (direct) {
+            ASSERT_TRUE(started.pool) << started.pool.error();
+            EXPECT_EQ(started.out, kSuccessLines);
+        } else {
+            ASSERT_FALSE(started.pool);
+            EXPECT_EQ(started.pool.error(), "Failed to connect to database: " + direct.error());
+            EXPECT_EQ(started.out, "Connecting to database...\n");
+        }
     }
 }
 
