@@ -135,6 +135,28 @@ TEST(InitDatabase, FailuresCarryTheClientText) {
     }
 }
 
+// libpq quotes what it cannot read of a URL; the start's failure text goes to standard error.
+TEST(InitDatabase, AnUnreadableUrlNeverShowsItsPassword) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"postgresql://ann:s3cret@[::1/db",
+         "invalid connection URL: end of string reached when looking for matching \"]\" in IPv6 "
+         "host address in URI: \"postgresql://ann:********@[::1/db\""},
+        {"postgresql://ann:s3%zzcret@localhost/db",
+         "invalid connection URL: invalid percent-encoded token: \"********\""},
+        {"postgresql://ann@localhost/db?password=s3%00cret",
+         "invalid connection URL: forbidden value %00 in percent-encoded value: \"********\""},
+        {"postgresql://ann:s3cret@[::1]x/db?password=s3cret&x=1",
+         "invalid connection URL: unexpected character \"x\" at position 30 in URI (expected \":\" "
+         "or \"/\"): \"postgresql://ann:********@[::1]x/db?password=********&x=1\""},
+    };
+    for (const auto& [value, expected] : cases) {
+        ScopedEnv url("DATABASE_URL", value.c_str());
+        auto started = start();
+        ASSERT_FALSE(started.pool) << value;
+        EXPECT_EQ(started.pool.error(), "Failed to connect to database: " + expected);
+    }
+}
+
 TEST(InitDatabase, AServerThatNeverAnswersTimesOut) {
     SilentServer server;
     ScopedEnv url("DATABASE_URL", server.url().c_str());
