@@ -14,8 +14,15 @@ trap 'rm -f "$log"' EXIT
 export WEXO_TOKEN_SIGNING_KEY="signing-key-s3cr3t-$(openssl rand -hex 12)"
 export WEXO_AGENT_API_KEY="agent-key-s3cr3t-$(openssl rand -hex 12)"
 
-"$root/tests/support/services.sh" xvfb-run -a bash -c 'cd "$0" && ctest -V "$@"' "$build" "$@" >"$log" 2>&1
+"$root/tests/support/services.sh" xvfb-run -a bash -c 'cd "$0" && ctest -V --timeout 600 "$@"' "$build" "$@" >"$log" 2>&1
 suite=$?
+# The verbose log stays private; show each test's line, and all of it when the suite failed.
+if [ "$suite" = 0 ]; then
+  grep -E '^ *[0-9]+/[0-9]+ Test +#' "$log"
+  sed -n '/tests passed, /,$p' "$log"
+else
+  cat "$log"
+fi
 
 patterns=("$WEXO_TOKEN_SIGNING_KEY" "$WEXO_AGENT_API_KEY"
           'eyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{8,}\.')
