@@ -1,0 +1,203 @@
+#include "lib/dispatch.h"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "args/arg_reader.h"
+#include "auth/auth.h"
+#include "database/database.h"
+#include "lib/command_result.h"
+#include "lib/events.h"
+#include "lib/recording_commands.h"
+#include "mcp_auth/mcp_auth.h"
+#include "notes/notes.h"
+#include "tasks/tasks.h"
+
+namespace wexo {
+namespace {
+
+struct CallContext {
+    shell::AppHandle& app;
+    std::string_view command;
+    args::ArgReader args;
+};
+
+// Argument sources, read in the order a command lists them.
+struct Db {
+    Result<std::shared_ptr<DatabasePool>> read(const CallContext& call) const {
+        auto pool = call.app.state().get<DatabasePool>();
+        if (!pool) {
+            return failure("state not managed for field `db` on command `" +
+                           std::string(call.command) +
+                           "`. You must call `.manage()` before using this command");
+        }
+        return pool;
+    }
+};
+
+struct App {
+    Result<std::reference_wrapper<shell::AppHandle>> read(const CallContext& call) const {
+        return std::ref(call.app);
+    }
+};
+
+struct Text {
+    std::string_view key;
+    Result<std::string> read(const CallContext& call) const { return call.args.text(key); }
+};
+
+struct I32 {
+    std::string_view key;
+    Result<std::int32_t> read(const CallContext& call) const { return call.args.i32(key); }
+};
+
+template <class T>
+struct Request {
+    std::string_view key;
+    Result<T> read(const CallContext& call) const { return call.args.request<T>(key); }
+};
+
+struct Updates {
+    std::string_view key;
+    Result<std::vector<TaskPositionUpdate>> read(const CallContext& call) const {
+        return call.args.position_updates(key);
+    }
+};
+
+template <class T>
+T& pass(std::shared_ptr<T>& shared) {
+    return *shared;
+}
+
+template <class T>
+T& pass(T& value) {
+    return value;
+}
+
+template <class Body, class Values>
+CommandResult read_then_run(const CallContext&, Body body, Values values) {
+    return std::apply([&](auto&... value) { return body(pass(value)...); }, values);
+}
+
+// Reads one argument after the other; the first that fails ends the call unrun.
+template <class Body, class Values, class Source, class... Rest>
+CommandResult read_then_run(const CallContext& call, Body body, Values values, const Source& source,
+                            const Rest&... rest) {
+    auto value = source.read(call);
+    if (!value) return failure(std::move(value).error());
+    return read_then_run(
+        call, body, std::tuple_cat(std::move(values), std::make_tuple(std::move(*value))), rest...);
+}
+
+using Runner = std::function<CommandResult(const CallContext&)>;
+
+template <class Body, class... Sources>
+Runner command(Body body, Sources... sources) {
+    return [body, sources...](const CallContext& call) {
+        return read_then_run(call, body, std::tuple<>(), sources...);
+    };
+}
+
+CommandResult greet(const std::string& name) {
+    return Json("Hello, " + name + "! You've been greeted from C++!");
+}
+
+enum class Where { CallingThread, Task };
+
+struct Command {
+    std::string_view name;
+    Runner run;
+    Where where = Where::Task;
+};
+
+// The application's commands in the order their names are compared.
+const std::vector<Command>& commands() {
+    static const std::vector<Command> kCommands = {
+        {"greet", command(greet, Text{"name"}), Where::CallingThread},
+        {"login", command(auth::login, Db{}, Request<LoginRequest>{"request"})},
+        {"register", command(auth::register_user, Db{}, Request<RegisterRequest>{"request"})},
+        {"get_note", command(notes::get_note, Db{}, Text{"token"}, I32{"noteId"}, Text{"userId"})},
+        {"get_notes", command(notes::get_notes, Db{}, Text{"token"}, Text{"userId"})},
+        {"get_tasks", command(tasks::get_tasks, Db{}, Text{"token"}, Text{"userId"})},
+        {"create_note", command(notes::create_note, Db{}, Text{"token"}, Text{"userId"},
+                                Request<CreateNoteRequest>{"request"})},
+        {"update_note", command(notes::update_note, Db{}, Text{"token"}, Text{"userId"},
+                                Request<UpdateNoteRequest>{"request"})},
+        {"delete_note",
+         command(notes::delete_note, Db{}, Text{"token"}, I32{"noteId"}, Text{"userId"})},
+        {"create_task", command(tasks::create_task, Db{}, Text{"token"}, Text{"userId"},
+                                Request<CreateTaskRequest>{"request"})},
+        {"update_task", command(tasks::update_task, Db{}, Text{"token"}, Text{"userId"},
+                                Request<UpdateTaskRequest>{"request"})},
+        {"delete_task",
+         command(tasks::delete_task, Db{}, Text{"token"}, I32{"taskId"}, Text{"userId"})},
+        {"is_recording", command(is_recording)},
+        {"reset_password",
+         command(auth::reset_password, Db{}, Request<ResetPasswordRequest>{"request"})},
+        {"forgot_password",
+         command(auth::forgot_password, Db{}, Request<ForgotPasswordRequest>{"request"})},
+        {"toggle_favorite",
+         command(notes::toggle_favorite, Db{}, Text{"token"}, I32{"noteId"}, Text{"userId"})},
+        {"read_audio_file", command(read_audio_file, Text{"path"})},
+        {"get_current_user", command(auth::get_current_user, Db{}, Text{"token"})},
+        {"clear_column_tasks",
+         command(tasks::clear_column_tasks, Db{}, Text{"token"}, Text{"userId"}, Text{"status"})},
+        {"get_mcp_connection", command(mcp_auth::get_mcp_connection, Db{}, Text{"token"},
+                                       Text{"userId"}, Text{"provider"})},
+        {"get_mcp_connections",
+         command(mcp_auth::get_mcp_connections, Db{}, Text{"token"}, Text{"userId"})},
+        {"test_mcp_connection",
+         command(mcp_auth::test_mcp_connection, Db{}, Text{"provider"}, Text{"accessToken"})},
+        {"notify_note_created", command(notify_note_created, App{}, Text{"noteTitle"})},
+        {"update_task_positions", command(tasks::update_task_positions, Db{}, Text{"token"},
+                                          Text{"userId"}, Updates{"updates"})},
+        {"create_mcp_connection",
+         command(mcp_auth::create_mcp_connection, Db{}, Text{"token"}, Text{"userId"},
+                 Request<CreateMcpAuthRequest>{"request"})},
+        {"update_mcp_connection",
+         command(mcp_auth::update_mcp_connection, Db{}, Text{"token"}, Text{"userId"},
+                 Text{"provider"}, Request<UpdateMcpAuthRequest>{"request"})},
+        {"delete_mcp_connection", command(mcp_auth::delete_mcp_connection, Db{}, Text{"token"},
+                                          Text{"userId"}, Text{"provider"})},
+        {"toggle_task_completion", command(tasks::toggle_task_completion, Db{}, Text{"token"},
+                                           I32{"taskId"}, Text{"userId"})},
+        {"stop_desktop_recording", command(stop_desktop_recording)},
+        {"start_desktop_recording", command(start_desktop_recording, Text{"outputPath"})},
+        {"notify_recording_started", command(notify_recording_started, App{}, Text{"noteTitle"})},
+    };
+    return kCommands;
+}
+
+void run(const Command& command, shell::AppHandle& app, const shell::InvokeCall& call) {
+    auto result = command.run({app, call.command, args::ArgReader(call.command, call.payload)});
+    if (result) {
+        call.responder->resolve(std::move(*result));
+    } else {
+        call.responder->reject(std::move(result).error());
+    }
+}
+
+}  // namespace
+
+bool dispatch_command(shell::AppHandle& app, shell::InvokeCall call) {
+    for (const auto& command : commands()) {
+        if (command.name != call.command) continue;
+        if (command.where == Where::CallingThread) {
+            run(command, app, call);
+        } else {
+            app.spawn([&command, &app, call = std::move(call)] { run(command, app, call); });
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string command_not_found(std::string_view command) {
+    return "Command " + std::string(command) + " not found";
+}
+
+}  // namespace wexo

@@ -1,0 +1,96 @@
+#include "support/test_app.h"
+
+#include "lib/dispatch.h"
+
+namespace wexo::testing {
+
+void RecordingResponder::resolve(Json value) {
+    record(CommandResult(std::move(value)));
+}
+
+void RecordingResponder::reject(std::string error) {
+    record(failure(std::move(error)));
+}
+
+void RecordingResponder::record(CommandResult answer) {
+    {
+        std::lock_guard lock(mutex_);
+        ++answers_;
+        if (!answer_) answer_ = std::move(answer);
+    }
+    answered_.notify_all();
+}
+
+std::optional<CommandResult> RecordingResponder::wait(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    answered_.wait_for(lock, timeout, [this] { return answer_.has_value(); });
+    return answer_;
+}
+
+int RecordingResponder::answer_count() const {
+    std::lock_guard lock(mutex_);
+    return answers_;
+}
+
+TestApp::~TestApp() {
+    join_tasks();
+}
+
+CommandResult TestApp::call(std::string_view command, Json args) {
+    return call(command, shell::InvokePayload(std::move(args)));
+}
+
+CommandResult TestApp::call(std::string_view command, shell::InvokePayload payload) {
+    auto answer = start(command, std::move(payload))->wait();
+    if (!answer) return failure("test: no answer from command " + std::string(command));
+    return *answer;
+}
+
+std::shared_ptr<RecordingResponder> TestApp::start(std::string_view command,
+                                                   shell::InvokePayload payload) {
+    auto responder = std::make_shared<RecordingResponder>();
+    shell::InvokeCall call{std::string(command), std::move(payload), "main", responder};
+    if (!dispatch_command(*this, std::move(call))) {
+        responder->reject(command_not_found(command));
+    }
+    return responder;
+}
+
+void TestApp::fail_emits(std::string text) {
+    std::lock_guard lock(mutex_);
+    emit_failure_ = std::move(text);
+}
+
+std::vector<EmittedEvent> TestApp::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+int TestApp::spawned() const {
+    std::lock_guard lock(mutex_);
+    return spawned_;
+}
+
+void TestApp::join_tasks() {
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(mutex_);
+        running.swap(tasks_);
+    }
+    for (auto& task : running) task.join();
+}
+
+Status<> TestApp::emit_all(std::string_view event, const Json& payload) {
+    std::lock_guard lock(mutex_);
+    if (emit_failure_) return failure(*emit_failure_);
+    events_.push_back({std::string(event), payload});
+    return Ok{};
+}
+
+void TestApp::spawn(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    ++spawned_;
+    tasks_.emplace_back(std::move(task));
+}
+
+}  // namespace wexo::testing

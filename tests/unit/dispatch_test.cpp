@@ -1,0 +1,225 @@
+#include "lib/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+#include "support/test_app.h"
+
+namespace wexo {
+namespace {
+
+using testing::TestApp;
+
+// Counts statements so a test can tell whether a command body reached the database.
+class CountingPool : public DatabasePool {
+  public:
+    std::atomic<int> statements{0};
+
+    Result<std::vector<Row>> fetch_all(std::string_view, const std::vector<Param>&) override {
+        return refuse();
+    }
+    Result<std::optional<Row>> fetch_optional(std::string_view,
+                                              const std::vector<Param>&) override {
+        return refuse();
+    }
+    Result<Row> fetch_one(std::string_view, const std::vector<Param>&) override { return refuse(); }
+    Result<std::uint64_t> execute(std::string_view, const std::vector<Param>&) override {
+        return refuse();
+    }
+
+  private:
+    Unexpected<std::string> refuse() {
+        ++statements;
+        return failure("no database in unit tests");
+    }
+};
+
+class DispatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override { app.manage(pool); }
+
+    std::shared_ptr<CountingPool> pool = std::make_shared<CountingPool>();
+    TestApp app;
+};
+
+TEST_F(DispatchTest, GreetAnswersOnTheCallingThread) {
+    auto answer = app.call("greet", {{"name", "Ann"}});
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, Json("Hello, Ann! You've been greeted from C++!"));
+    EXPECT_EQ(app.spawned(), 0);
+}
+
+TEST_F(DispatchTest, GreetWithoutNameFails) {
+    auto answer = app.call("greet", Json::object());
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(),
+              "invalid args `name` for command `greet`: command greet missing required key name");
+}
+
+TEST_F(DispatchTest, NamesAreMatchedWholeAndByCase) {
+    for (std::string name : {"Greet", "greet ", "get_notes ", "GET_NOTES", "", "plugin:greet"}) {
+        auto answer = app.call(name, {{"name", "Ann"}});
+        ASSERT_FALSE(answer) << name;
+        EXPECT_EQ(answer.error(), "Command " + name + " not found");
+    }
+    EXPECT_EQ(app.spawned(), 0);
+}
+
+TEST_F(DispatchTest, TaskCommandsRunDetachedAndAnswerOnce) {
+    auto responder = app.start("get_notes", Json{{"token", "t"}, {"userId", "u"}});
+    EXPECT_EQ(app.spawned(), 1);
+    ASSERT_TRUE(responder->wait());
+    app.join_tasks();
+    EXPECT_EQ(responder->answer_count(), 1);
+}
+
+TEST_F(DispatchTest, StateFailureIsNotWrapped) {
+    TestApp bare;
+    auto answer = bare.call("get_notes", {{"token", "t"}, {"userId", "u"}});
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(),
+              "state not managed for field `db` on command `get_notes`. You must call "
+              "`.manage()` before using this command");
+}
+
+TEST_F(DispatchTest, RecorderCommandsAcceptAnyArguments) {
+    const std::vector<shell::InvokePayload> payloads = {Json(nullptr), Json::array({1, 2}),
+                                                        Json("x"), shell::RawBytes{0x01, 0x02},
+                                                        shell::RawBytes{}};
+    for (const char* command : {"is_recording", "stop_desktop_recording"}) {
+        for (const auto& payload : payloads) {
+            auto answer = app.call(command, payload);
+            if (!answer) {
+                EXPECT_EQ(answer.error().rfind("invalid args", 0), std::string::npos);
+            }
+        }
+    }
+}
+
+struct RefusedCall {
+    std::string command;
+    shell::InvokePayload args;
+    std::string error;
+};
+
+Json notes_args(Json extra) {
+    Json args = {{"token", "t"}, {"userId", "u"}};
+    args.update(extra);
+    return args;
+}
+
+// Each call fails at its first bad argument, before its body reaches the database.
+TEST_F(DispatchTest, RefusesBadArgumentsBeforeTheBody) {
+    const std::vector<RefusedCall> cases = {
+        {"get_notes", Json{{"token", "t"}, {"userId", 5}},
+         "invalid args `userId` for command `get_notes`: invalid type: integer `5`, expected a "
+         "string"},
+        {"get_note", Json{{"token", "t"}, {"userId", "u"}},
+         "invalid args `noteId` for command `get_note`: command get_note missing required key "
+         "noteId"},
+        {"get_note", Json::object(),
+         "invalid args `token` for command `get_note`: command get_note missing required key "
+         "token"},
+        {"get_note", notes_args({{"noteId", 2147483648LL}}),
+         "invalid args `noteId` for command `get_note`: invalid value: integer `2147483648`, "
+         "expected i32"},
+        {"get_note", notes_args({{"noteId", -2147483649LL}}),
+         "invalid args `noteId` for command `get_note`: invalid value: integer `-2147483649`, "
+         "expected i32"},
+        {"get_note", notes_args({{"noteId", 1.5}}),
+         "invalid args `noteId` for command `get_note`: invalid type: floating point `1.5`, "
+         "expected i32"},
+        {"delete_task", notes_args({{"taskId", "7"}}),
+         "invalid args `taskId` for command `delete_task`: invalid type: string \"7\", expected "
+         "i32"},
+        {"get_notes", Json{{"token", nullptr}, {"userId", "u"}},
+         "invalid args `token` for command `get_notes`: invalid type: null, expected a string"},
+        {"get_notes", Json::array({"t", "u"}),
+         "invalid args `token` for command `get_notes`: command get_notes missing required key "
+         "token"},
+        {"get_notes", shell::RawBytes{'{', '}'},
+         "invalid args `token` for command `get_notes`: command get_notes expected a value for "
+         "key token but the IPC call used a bytes payload"},
+        {"greet", shell::RawBytes{},
+         "invalid args `name` for command `greet`: command greet expected a value for key name "
+         "but the IPC call used a bytes payload"},
+        {"notify_note_created", Json{{"noteTitle", Json::array()}},
+         "invalid args `noteTitle` for command `notify_note_created`: invalid type: a sequence, "
+         "expected a string"},
+        {"create_note", notes_args({{"request", 5}}),
+         "invalid args `request` for command `create_note`: invalid type: integer `5`, expected "
+         "struct CreateNoteRequest"},
+        {"create_note", notes_args({{"request", {{"content", "c"}}}}),
+         "invalid args `request` for command `create_note`: missing field `title`"},
+        {"create_note", notes_args({{"request", Json::array({"t"})}}),
+         "invalid args `request` for command `create_note`: invalid length 1, expected struct "
+         "CreateNoteRequest with 4 elements"},
+        {"create_note", notes_args({{"request", Json::array({"t", nullptr, nullptr, nullptr, 1})}}),
+         "invalid args `request` for command `create_note`: invalid length 5, expected fewer "
+         "elements in array"},
+        {"create_note", notes_args({{"request", {{"title", "t"}, {"tags", {"a", 1}}}}}),
+         "invalid args `request` for command `create_note`: invalid type: integer `1`, expected "
+         "a string"},
+        {"update_note", notes_args({{"request", {{"id", 1}, {"is_favorite", "yes"}}}}),
+         "invalid args `request` for command `update_note`: invalid type: string \"yes\", "
+         "expected a boolean"},
+        {"create_task",
+         notes_args({{"request", Json::array({"t", nullptr, "today", nullptr, nullptr, nullptr})}}),
+         "invalid args `request` for command `create_task`: invalid length 6, expected struct "
+         "CreateTaskRequest with 7 elements"},
+        {"create_task", notes_args({{"request", {{"title", "t"}}}}),
+         "invalid args `request` for command `create_task`: missing field `status`"},
+        {"create_task",
+         notes_args({{"request", {{"title", "t"}, {"status", "s"}, {"duration_minutes", 20.5}}}}),
+         "invalid args `request` for command `create_task`: invalid type: floating point `20.5`, "
+         "expected i32"},
+        {"create_task",
+         notes_args({{"request", {{"title", "t"}, {"status", "s"}, {"due_date", "tomorrow"}}}}),
+         "invalid args `request` for command `create_task`: invalid value: string \"tomorrow\", "
+         "expected an RFC 3339 date and time with offset"},
+        {"update_task", notes_args({{"request", {{"id", 1}, {"due_date", 1700000000}}}}),
+         "invalid args `request` for command `update_task`: invalid type: integer `1700000000`, "
+         "expected an RFC 3339 date and time with offset"},
+        {"forgot_password", Json{{"request", Json::array()}},
+         "invalid args `request` for command `forgot_password`: invalid length 0, expected "
+         "struct ForgotPasswordRequest with 1 element"},
+        {"register", Json{{"request", {{"username", true}}}},
+         "invalid args `request` for command `register`: invalid type: boolean `true`, expected "
+         "a string"},
+        {"login", Json{{"request", nullptr}},
+         "invalid args `request` for command `login`: invalid type: null, expected struct "
+         "LoginRequest"},
+        {"update_task_positions", notes_args({{"updates", Json::object()}}),
+         "invalid args `updates` for command `update_task_positions`: invalid type: a map, "
+         "expected a sequence"},
+        {"update_task_positions",
+         notes_args({{"updates", {{{"id", 1}, {"position", 0}, {"status", "s"}}, {{"id", 2}}}}}),
+         "invalid args `updates` for command `update_task_positions`: missing field `position`"},
+        {"create_mcp_connection",
+         notes_args({{"request",
+                      {{"provider", "github"}, {"provider_user_id", "1"}, {"access_token", "a"}}}}),
+         "invalid args `request` for command `create_mcp_connection`: missing field "
+         "`provider_data`"},
+        {"update_mcp_connection", notes_args({{"request", Json::object()}}),
+         "invalid args `provider` for command `update_mcp_connection`: command "
+         "update_mcp_connection missing required key provider"},
+        {"test_mcp_connection", Json{{"provider", "github"}},
+         "invalid args `accessToken` for command `test_mcp_connection`: command "
+         "test_mcp_connection missing required key accessToken"},
+    };
+    for (const auto& refused : cases) {
+        auto answer = app.call(refused.command, refused.args);
+        ASSERT_FALSE(answer) << refused.error;
+        EXPECT_EQ(answer.error(), refused.error);
+    }
+    app.join_tasks();
+    EXPECT_EQ(pool->statements, 0);
+}
+
+}  // namespace
+}  // namespace wexo
