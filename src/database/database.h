@@ -18,10 +18,11 @@ using Timestamp = std::chrono::sys_time<std::chrono::microseconds>;
 
 // One statement parameter with its PostgreSQL type; a null keeps its type.
 class Param {
-public:
+  public:
     enum class Type { Text, Int4, Bool, TextArray, Jsonb, Timestamptz };
 
     static Param text(std::string value);
+    static Param text(const char* value) { return text(std::string(value)); }
     static Param int4(std::int32_t value);
     static Param boolean(bool value);
     static Param text_array(const std::vector<std::string>& value);
@@ -40,23 +41,30 @@ public:
     Type type() const { return type_; }
     // The value in PostgreSQL's text input form, or none for a null.
     const std::optional<std::string>& wire_text() const { return wire_text_; }
+    // Why the value cannot be sent (a NUL character in a text, invalid UTF-8 in JSON); a
+    // statement with such a parameter fails with this text before it reaches the server.
+    const std::optional<std::string>& error() const { return error_; }
 
-private:
-    Param(Type type, std::optional<std::string> wire_text)
-        : type_(type), wire_text_(std::move(wire_text)) {}
+  private:
+    Param(Type type, std::optional<std::string> wire_text,
+          std::optional<std::string> error = std::nullopt)
+        : type_(type), wire_text_(std::move(wire_text)), error_(std::move(error)) {}
 
     Type type_;
     std::optional<std::string> wire_text_;
+    std::optional<std::string> error_;
 };
 
 // One result row, read by column name. Each getter fails with a text naming the column when
 // the column is missing, of another type, or NULL where a value is required.
 class Row {
-public:
+  public:
     struct Column {
         std::string name;
         unsigned type_oid;
         std::optional<std::string> text;
+        // The catalog name of a type defined by an extension (such as citext), else empty.
+        std::string type_name = {};
     };
 
     explicit Row(std::vector<Column> columns) : columns_(std::move(columns)) {}
@@ -76,7 +84,7 @@ public:
     Result<std::optional<Json>> optional_jsonb(std::string_view column) const;
     Result<std::optional<Timestamp>> optional_timestamptz(std::string_view column) const;
 
-private:
+  private:
     std::vector<Column> columns_;
 };
 
@@ -90,9 +98,11 @@ struct PoolOptions {
 
 // The process-wide PostgreSQL connection pool. Each statement borrows one connection for its
 // own length. Safe for concurrent use; waiting callers are served first come, first served.
-// Failures carry the client's error text.
+// Connections open on demand, an idle one is tested by an exchange with the server before it
+// is handed out, and one whose statement broke the connection is discarded. Failures carry
+// the client's error text (the server's primary message for a failed statement).
 class DatabasePool {
-public:
+  public:
     // Opens one connection within the acquire time-out and keeps it idle in the pool.
     static Result<std::shared_ptr<DatabasePool>> connect(const std::string& url,
                                                          PoolOptions options = {});
@@ -111,8 +121,12 @@ public:
                                           const std::vector<Param>& params) = 0;
 };
 
+// The text of a statement that found no free connection within the acquire time-out.
+inline constexpr std::string_view kPoolTimedOut =
+    "pool timed out while waiting for an open connection";
+
 // Reads DATABASE_URL (or the configured default), opens the pool and writes the start-up lines.
 // Fails with "Failed to connect to database: " and the client's text.
-Result<std::shared_ptr<DatabasePool>> init_database();
+Result<std::shared_ptr<DatabasePool>> init_database(PoolOptions options = {});
 
 }  // namespace wexo

@@ -14,6 +14,9 @@ struct Settings {
     std::string github_api_base_url;   // "github_api_base_url", WEXO_GITHUB_API_BASE_URL
 };
 
+// Reads the file and the environment now, generating and storing a missing signing key.
+Settings load_settings();
+
 // Loaded once on first use. A missing signing key is generated from the system's random
 // source and stored in the settings file, readable by its owner only.
 const Settings& settings();

@@ -1,0 +1,150 @@
+#include "database/connection.h"
+
+#include <poll.h>
+
+#include <array>
+#include <cerrno>
+
+#include "database/type_oids.h"
+
+namespace wexo {
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+    const auto end = text.find_last_not_of(" \t\r\n");
+    return std::string(end == std::string_view::npos ? "" : text.substr(0, end + 1));
+}
+
+std::string connection_error(PGconn* conn) {
+    return trimmed(PQerrorMessage(conn));
+}
+
+// The server's primary message reads best at the command boundary; the client's full text
+// stands in when the server sent none.
+std::string result_error(PGconn* conn, const PGresult* result) {
+    if (result) {
+        if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) {
+            return trimmed(primary);
+        }
+        const std::string text = trimmed(PQresultErrorMessage(result));
+        if (!text.empty()) return text;
+    }
+    return connection_error(conn);
+}
+
+// Waits until the socket is ready or the deadline passes; false on time-out or poll failure.
+bool wait_socket(PGconn* conn, short events, SteadyClock::time_point deadline) {
+    pollfd descriptor{PQsocket(conn), events, 0};
+    while (true) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0) return false;
+        const int ready = ::poll(&descriptor, 1, static_cast<int>(left.count()));
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+unsigned type_oid(Param::Type type) {
+    switch (type) {
+        case Param::Type::Text:
+            return oid::kText;
+        case Param::Type::Int4:
+            return oid::kInt4;
+        case Param::Type::Bool:
+            return oid::kBool;
+        case Param::Type::TextArray:
+            return oid::kTextArray;
+        case Param::Type::Jsonb:
+            return oid::kJsonb;
+        case Param::Type::Timestamptz:
+            return oid::kTimestamptz;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Status<> validate_connection_url(const std::string& url) {
+    if (url.empty()) return failure("invalid connection URL: empty");
+    if (!url.starts_with("postgresql://") && !url.starts_with("postgres://")) {
+        return failure("invalid connection URL: the scheme must be postgresql:// or postgres://");
+    }
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+    if (!options) {
+        std::string text = error ? trimmed(error) : "out of memory";
+        PQfreemem(error);
+        return failure("invalid connection URL: " + text);
+    }
+    PQconninfoFree(options);
+    return Ok{};
+}
+
+Result<std::unique_ptr<Connection>> Connection::open(const std::string& url,
+                                                     SteadyClock::time_point deadline) {
+    // Dates come back in ISO form whatever the server's default; the URL may still override
+    // it. Texts are always exchanged as UTF-8.
+    const std::array<const char*, 4> keywords{"options", "dbname", "client_encoding", nullptr};
+    const std::array<const char*, 4> values{"-c DateStyle=ISO", url.c_str(), "UTF8", nullptr};
+    auto connection =
+        std::make_unique<Connection>(PQconnectStartParams(keywords.data(), values.data(), 1));
+    PGconn* conn = connection->conn_.get();
+    if (!conn) return failure("out of memory while connecting");
+    if (PQstatus(conn) == CONNECTION_BAD) return failure(connection_error(conn));
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (true) {
+        if (state == PGRES_POLLING_OK) break;
+        if (state == PGRES_POLLING_FAILED) return failure(connection_error(conn));
+        if (!wait_socket(conn, state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+            return failure(std::string(kPoolTimedOut));
+        }
+        state = PQconnectPoll(conn);
+    }
+    connection->opened_at_ = SteadyClock::now();
+    return connection;
+}
+
+bool Connection::ping(SteadyClock::time_point deadline) {
+    PGconn* conn = conn_.get();
+    if (broken() || !PQsendQuery(conn, "")) return false;
+    bool answered = false;
+    while (true) {
+        const int flushed = PQflush(conn);
+        if (flushed < 0) return false;
+        if (flushed == 0 && !PQisBusy(conn)) {
+            PgResult result(PQgetResult(conn));
+            if (!result) return answered;
+            answered = PQresultStatus(result.get()) == PGRES_EMPTY_QUERY;
+            if (!answered) return false;
+            continue;
+        }
+        if (!wait_socket(conn, static_cast<short>(flushed ? POLLIN | POLLOUT : POLLIN), deadline) ||
+            !PQconsumeInput(conn)) {
+            return false;
+        }
+    }
+}
+
+Result<PgResult> Connection::exec(std::string_view sql, const std::vector<Param>& params) {
+    std::vector<Oid> types;
+    std::vector<const char*> values;
+    types.reserve(params.size());
+    values.reserve(params.size());
+    for (const auto& param : params) {
+        if (param.error()) return failure(*param.error());
+        types.push_back(type_oid(param.type()));
+        values.push_back(param.wire_text() ? param.wire_text()->c_str() : nullptr);
+    }
+    const std::string statement(sql);
+    PgResult result(PQexecParams(conn_.get(), statement.c_str(), static_cast<int>(params.size()),
+                                 types.data(), values.data(), nullptr, nullptr, 0));
+    const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        return failure(result_error(conn_.get(), result.get()));
+    }
+    return result;
+}
+
+}  // namespace wexo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "database/database.h"
+
+namespace wexo {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct PgResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
+
+// Checks that a connection URL parses, without connecting; libpq itself would take an empty
+// text as "use the defaults".
+Status<> validate_connection_url(const std::string& url);
+
+// One libpq connection.
+class Connection {
+  public:
+    // Takes ownership of the libpq connection.
+    explicit Connection(PGconn* conn) : conn_(conn), opened_at_(SteadyClock::now()) {}
+
+    // Connects without blocking past the deadline; a server that accepts the socket and never
+    // answers ends in kPoolTimedOut.
+    static Result<std::unique_ptr<Connection>> open(const std::string& url,
+                                                    SteadyClock::time_point deadline);
+
+    // An empty query answered by the server before the deadline.
+    bool ping(SteadyClock::time_point deadline);
+
+    // A successful result, or the server's or the client's error text.
+    Result<PgResult> exec(std::string_view sql, const std::vector<Param>& params);
+
+    // The connection no longer talks to the server and must not be reused.
+    bool broken() const { return PQstatus(conn_.get()) != CONNECTION_OK; }
+    SteadyClock::time_point opened_at() const { return opened_at_; }
+
+  private:
+    struct PgConnDeleter {
+        void operator()(PGconn* conn) const { PQfinish(conn); }
+    };
+
+    std::unique_ptr<PGconn, PgConnDeleter> conn_;
+    SteadyClock::time_point opened_at_;
+};
+
+}  // namespace wexo

@@ -1,0 +1,161 @@
+#include "settings/settings.h"
+
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace wexo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDefaultDatabaseUrl = "postgresql://postgres@localhost:5432/wexo_ai";
+constexpr std::string_view kDefaultGithubApiBaseUrl = "https://api.github.com";
+constexpr std::size_t kSigningKeyBytes = 32;
+
+struct Entry {
+    std::string Settings::*field;
+    const char* key;
+    const char* variable;
+};
+
+constexpr std::array<Entry, 5> kEntries{{
+    {&Settings::default_database_url, "default_database_url", "WEXO_DEFAULT_DATABASE_URL"},
+    {&Settings::token_signing_key, "token_signing_key", "WEXO_TOKEN_SIGNING_KEY"},
+    {&Settings::agent_base_url, "agent_base_url", "WEXO_AGENT_BASE_URL"},
+    {&Settings::agent_api_key, "agent_api_key", "WEXO_AGENT_API_KEY"},
+    {&Settings::github_api_base_url, "github_api_base_url", "WEXO_GITHUB_API_BASE_URL"},
+}};
+
+std::string system_error(std::string_view what) {
+    return std::string(what) + ": " + std::strerror(errno) + " (os error " + std::to_string(errno) +
+           ")";
+}
+
+// XDG: a config home that is unset, empty or relative is ignored.
+fs::path settings_path() {
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    fs::path folder;
+    if (config_home && fs::path(config_home).is_absolute()) {
+        folder = config_home;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = fs::path(home ? home : "") / ".config";
+    }
+    return folder / "wexo-ai" / "settings.json";
+}
+
+// The file's object; none when the file is missing. A file that is not a JSON object is an
+// error, so that nothing is written over it.
+Result<Json> read_file(const fs::path& path) {
+    std::error_code missing;
+    if (!fs::exists(path, missing) && !missing) return Json::object();
+    std::ifstream file(path);
+    if (!file) return failure(system_error("cannot open " + path.string()));
+    std::stringstream text;
+    text << file.rdbuf();
+    Json content = Json::parse(text.str(), nullptr, false);
+    if (content.is_discarded() || !content.is_object()) {
+        return failure(path.string() + " does not hold a JSON object");
+    }
+    return content;
+}
+
+// Written to a private temporary file beside it and renamed over it, so that a reader sees
+// the old or the new file, never a part; readable by the owner only.
+Status<> write_file(const fs::path& path, const Json& content) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error)
+        return failure("cannot create " + path.parent_path().string() + ": " + error.message());
+    std::string temporary = path.string() + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) return failure(system_error("cannot create " + temporary));
+    const std::string text = content.dump(2) + "\n";
+    bool written = ::fchmod(descriptor, 0600) == 0;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t count = ::write(descriptor, text.data() + done, text.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        written = count > 0;
+        if (written) done += static_cast<std::size_t>(count);
+    }
+    written = written && ::fsync(descriptor) == 0;
+    std::string cause = written ? "" : system_error("cannot write " + temporary);
+    ::close(descriptor);
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        cause = system_error("cannot replace " + path.string());
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return failure(cause);
+    }
+    return Ok{};
+}
+
+std::string random_key() {
+    std::array<unsigned char, kSigningKeyBytes> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        throw std::runtime_error("the system's random source failed");
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key += kHex[byte >> 4];
+        key += kHex[byte & 0x0F];
+    }
+    return key;
+}
+
+}  // namespace
+
+Settings load_settings() {
+    Settings loaded{std::string(kDefaultDatabaseUrl), "", "", "",
+                    std::string(kDefaultGithubApiBaseUrl)};
+    const fs::path path = settings_path();
+    auto file = read_file(path);
+    if (!file) std::cerr << "Failed to read settings: " << file.error() << std::endl;
+    for (const auto& entry : kEntries) {
+        if (file) {
+            if (auto value = file->find(entry.key); value != file->end() && value->is_string()) {
+                loaded.*entry.field = value->get<std::string>();
+            }
+        }
+        if (const char* value = std::getenv(entry.variable); value && *value) {
+            loaded.*entry.field = value;
+        }
+    }
+    if (loaded.token_signing_key.empty()) {
+        loaded.token_signing_key = random_key();
+        // A broken settings file is left as it is; the key then lasts for this run only.
+        if (file) {
+            (*file)["token_signing_key"] = loaded.token_signing_key;
+            if (auto stored = write_file(path, *file); !stored) {
+                std::cerr << "Failed to store the token signing key: " << stored.error()
+                          << std::endl;
+            }
+        }
+    }
+    return loaded;
+}
+
+const Settings& settings() {
+    static const Settings loaded = load_settings();
+    return loaded;
+}
+
+}  // namespace wexo
