@@ -12,10 +12,23 @@ export default defineConfig({
   build: {
     outDir: "dist",
     emptyOutDir: true,
+    // WebKitGTK supports module preloads natively.
+    modulePreload: { polyfill: false },
     rollupOptions: {
       input: {
         main: resolve(import.meta.dirname, "index.html"),
         "recording-popup": resolve(import.meta.dirname, "recording-popup.html"),
+      },
+      output: {
+        // One shared chunk for the rendering library, the bridge and what both pages mount.
+        codeSplitting: {
+          groups: [
+            {
+              name: "App",
+              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles)/,
+            },
+          ],
+        },
       },
     },
   },

@@ -1,12 +1,4 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+import { mountApp } from "./App";
 import { RecordingPopup } from "./RecordingPopup";
-import { installLinkOpener } from "./services/link-opener";
-import "./styles/theme.css";
 
-installLinkOpener();
-createRoot(document.getElementById("recording-popup-root")!).render(
-  <StrictMode>
-    <RecordingPopup />
-  </StrictMode>,
-);
+mountApp("recording-popup-root", <RecordingPopup />);

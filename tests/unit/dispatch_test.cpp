@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -219,6 +220,29 @@ TEST_F(DispatchTest, RefusesBadArgumentsBeforeTheBody) {
     }
     app.join_tasks();
     EXPECT_EQ(pool->statements, 0);
+    EXPECT_TRUE(app.events().empty());
+}
+
+TEST_F(DispatchTest, ConcurrentCallsAreEachAnsweredOnce) {
+    std::vector<std::shared_ptr<testing::RecordingResponder>> calls;
+    ::testing::internal::CaptureStdout();
+    for (int index = 0; index < 20; ++index) {
+        calls.push_back(
+            app.start("notify_note_created", Json{{"noteTitle", std::to_string(index)}}));
+    }
+    app.join_tasks();
+    ::testing::internal::GetCapturedStdout();
+    for (const auto& call : calls) {
+        ASSERT_TRUE(call->wait());
+        EXPECT_EQ(call->answer_count(), 1);
+    }
+    std::vector<std::string> titles;
+    for (const auto& event : app.events()) titles.push_back(event.payload["noteTitle"]);
+    std::sort(titles.begin(), titles.end());
+    std::vector<std::string> expected;
+    for (int index = 0; index < 20; ++index) expected.push_back(std::to_string(index));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(titles, expected);
 }
 
 }  // namespace
