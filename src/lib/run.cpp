@@ -12,6 +12,7 @@
 #include "database/database.h"
 #include "lib/dispatch.h"
 #include "lib/lib.h"
+#include "platform/shell/assets.h"
 #include "platform/shell/builder.h"
 #include "platform/shell/mic_recorder_plugin.h"
 #include "platform/shell/opener_plugin.h"
@@ -60,21 +61,14 @@ Result<ShellContext> build_context_on_its_thread() {
     return std::move(*context);
 }
 
-// Served until the pages' build is compiled in.
-std::optional<shell::Asset> find_page(std::string_view) {
-    constexpr std::string_view kPage =
-        "<!doctype html><html lang=\"en\"><head><meta charset=\"UTF-8\">"
-        "<title>Wexo.ai - AI-Powered Workspace</title></head><body><div id=\"root\"></div>"
-        "</body></html>";
-    return shell::Asset{{kPage.begin(), kPage.end()}, "text/html"};
-}
-
 shell::Config shell_config(const ShellContext& context) {
-    return {context.identity, context.windows, find_page,
+    return {context.identity, context.windows,
+            [](std::string_view path) { return shell::find_asset(path); },
             [](std::string_view command, std::string_view window, bool own_page) {
                 auto operation = ops::shell_operation(command);
                 return own_page && operation && is_allowed(window, *operation);
-            }};
+            },
+            context.icon};
 }
 
 bool wants_automation(int argc, char** argv) {

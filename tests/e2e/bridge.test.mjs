@@ -110,3 +110,23 @@ test("a page of another origin gets no bridge and reaches no command", async () 
     server.close();
   }
 });
+
+test("a window of any other label may call every command but no shell operation", async () => {
+  const main = await session.currentHandle();
+  const { handle } = await session.call("POST", "/window/new", { type: "window" });
+  await session.switchTo(handle);
+  try {
+    await session.call("POST", "/url", { url: "wexo://localhost/index.html" });
+    assert.equal(await session.execute("return window.__wexo.metadata.windowLabel"), "automation-1");
+    assert.deepEqual(await session.invoke("greet", { name: "other" }), {
+      value: "Hello, other! You've been greeted from C++!",
+    });
+    assert.deepEqual(await session.invoke("plugin:app.name"), {
+      error: "Command plugin:app.name not allowed by ACL",
+    });
+  } finally {
+    await session.call("DELETE", "/window");
+    await session.switchTo(main);
+  }
+  assert.deepEqual(await session.windowHandles(), [main]);
+});

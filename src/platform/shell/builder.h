@@ -9,27 +9,24 @@
 
 #include "common/result.h"
 #include "platform/shell/app_handle.h"
+#include "platform/shell/assets.h"
 #include "platform/shell/invoke.h"
 #include "platform/shell/plugin.h"
 #include "shell_context/shell_context.h"
 
 namespace wexo::shell {
 
-// A file of the application's own origin, ready to serve.
-struct Asset {
-    std::vector<std::uint8_t> bytes;
-    std::string content_type;
-};
-
 // What the shell needs from the application's generated context.
 struct Config {
     AppIdentity identity;
     std::vector<WindowConfig> windows;
     // The file for a request path of the application's own origin, or none.
-    std::function<std::optional<Asset>(std::string_view path)> find_asset;
+    std::function<std::optional<ServedAsset>(std::string_view path)> find_asset;
     // Whether the window with this label may call the shell operation (full name); the flag says
     // whether the calling page is the application's own.
     std::function<bool(std::string_view operation, std::string_view window, bool own_page)> allows;
+    // Given to every window; none when it has no pixels.
+    WindowIcon icon{};
 };
 
 using SetupHook = std::function<Status<>(AppHandle&)>;

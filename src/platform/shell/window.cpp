@@ -28,6 +28,17 @@ void add_script(WebKitUserContentManager* manager, const std::string& source) {
     webkit_user_script_unref(script);
 }
 
+void set_icon(GtkWindow* window, const WindowIcon& icon) {
+    if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4 || icon.rgba.empty()) return;
+    GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* image =
+        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    gtk_window_set_icon(window, image);
+    g_object_unref(image);
+    g_bytes_unref(pixels);
+}
+
 int pixels(double logical) {
     return static_cast<int>(logical + 0.5);
 }
@@ -79,6 +90,7 @@ void Window::build_window() {
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
     gtk_window_set_title(window_, config_.title.c_str());
+    set_icon(window_, app_.config().icon);
     const int width = pixels(config_.width);
     const int height = pixels(config_.height);
     gtk_window_set_default_size(window_, width, height);
