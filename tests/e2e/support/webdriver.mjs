@@ -51,6 +51,7 @@ export async function startDriver(env = {}) {
   }
   return {
     base,
+    pid: child.pid,
     output: () => output,
     // Waits until the program has written the line.
     async waitForLine(line, timeout = 10000) {
@@ -74,11 +75,11 @@ export class Session {
     this.id = id;
   }
 
-  static async start(driver) {
+  static async start(driver, program = binary) {
     const answer = await request(driver.base, "POST", "/session", {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
         },
       },
     });
