@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 
 import { Session, startDriver, tempFolder } from "./support/webdriver.mjs";
@@ -85,4 +86,13 @@ test("the open-URL operation opens only the four schemes", async () => {
   }
   assert.deepEqual(await session.invoke("plugin:opener.open_url", { url: "tel:+4912345" }), { value: null });
   assert.equal(opened().at(-1), "tel:+4912345");
+});
+
+test("showing a file opens its folder in the file manager", async () => {
+  assert.deepEqual(await session.invoke("plugin:opener.reveal_item", { path: log }), { value: null });
+  assert.equal(opened().at(-1), pathToFileURL(dirname(log)).href);
+  const missing = join(dirname(log), "missing.mp3");
+  assert.deepEqual(await session.invoke("plugin:opener.reveal_item", { path: missing }), {
+    error: `Failed to reveal ${missing}: No such file or directory`,
+  });
 });

@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -72,6 +73,16 @@ test("minimizing is refused to the main window and allowed to the pop-up", async
   await session.switchTo(popup);
   assert.deepEqual(await session.invoke("plugin:window.minimize"), { value: null });
   assert.deepEqual(await session.invoke("plugin:window.start_dragging"), { value: null });
+});
+
+test("the pop-up resolves the Downloads folder", async () => {
+  await session.switchTo(popup);
+  assert.deepEqual(await session.invoke("plugin:path.resolve_directory", { directory: "download" }), {
+    value: join(process.env.HOME, "Downloads"),
+  });
+  assert.deepEqual(await session.invoke("plugin:path.resolve_directory", { directory: "nowhere" }), {
+    error: "unknown directory `nowhere`",
+  });
 });
 
 async function listenAll(handle) {

@@ -73,7 +73,11 @@ Result<Json> reveal_item(OperationCall& call) {
     gchar* uri = g_file_get_uri(file.get());
     const std::string item(uri);
     g_free(uri);
-    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    // Without a session bus there is no file manager to ask, and none is started for it.
+    GDBusConnection* bus = g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr
+                               ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
+                               : nullptr;
+    if (bus != nullptr) {
         const gchar* items[] = {item.c_str(), nullptr};
         GVariant* answer = g_dbus_connection_call_sync(
             bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",

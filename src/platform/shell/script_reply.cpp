@@ -10,6 +10,8 @@ ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
       context_(static_cast<JSCContext*>(g_object_ref(context))) {}
 
 ScriptReply::~ScriptReply() {
+    // A call must not hang in the page: one that was never answered fails.
+    if (!answered_) answer(error_answer("The call ended without an answer"));
     // The last owner may be a worker thread; WebKit objects are released on the main thread.
     run_on_main([reply = reply_, context = context_] {
         webkit_script_message_reply_unref(reply);
