@@ -55,6 +55,15 @@ test("a call answers the command's value or its plain error text", async () => {
   }
 });
 
+test("raw bytes reach the command as a bytes payload", async () => {
+  const answer = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__wexo.invoke("greet", new Uint8Array([1, 2, 255])).then((value) => done({ value }), (error) => done({ error }));`);
+  assert.deepEqual(answer, {
+    error: "invalid args `name` for command `greet`: command greet expected a value for key name but the IPC call used a bytes payload",
+  });
+});
+
 test("the page cannot reach the bridge's key", async () => {
   const found = await session.execute(`
     const bridge = window.__wexo;

@@ -45,6 +45,13 @@ test("an empty DATABASE_URL ends start-up with status 101 and the failure texts"
   );
 });
 
+test("without a display the shell cannot run and start-up ends with status 101", async () => {
+  const run = await runProgram({ DISPLAY: "", WAYLAND_DISPLAY: "" });
+  assert.equal(run.status, 101);
+  assert.match(run.stderr, /^error while running wexo-ai application: cannot open the display$/m);
+  assert.equal(run.stdout, "");
+});
+
 test("a server that never answers ends start-up after the acquire time-out", { timeout: 90000 }, async () => {
   const sockets = [];
   const server = net.createServer((socket) => sockets.push(socket));

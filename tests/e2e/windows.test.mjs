@@ -59,6 +59,7 @@ test("the main window opens the pop-up with its options, and only one", async ()
     ["plugin:window.is_always_on_top", true],
     ["plugin:window.is_resizable", false],
     ["plugin:window.inner_size", { width: 750, height: 85 }],
+    ["plugin:window.outer_position", { x: 100, y: 50 }],
   ]) {
     assert.deepEqual(await session.invoke(operation), { value: expected }, operation);
   }
