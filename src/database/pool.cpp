@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stop_token>
@@ -49,14 +51,14 @@ class Pool final : public DatabasePool {
 
     Result<std::vector<Row>> fetch_all(std::string_view sql,
                                        const std::vector<Param>& params) override {
-        return run(sql, params, [&](Connection& connection, const PGresult* result) {
+        return run(sql, params, [&](Connection& connection, PGresult* result) {
             return Result(to_rows(connection, result, PQntuples(result)));
         });
     }
 
     Result<std::optional<Row>> fetch_optional(std::string_view sql,
                                               const std::vector<Param>& params) override {
-        return run(sql, params, [&](Connection& connection, const PGresult* result) {
+        return run(sql, params, [&](Connection& connection, PGresult* result) {
             auto rows = to_rows(connection, result, 1);
             if (rows.empty()) return Result(std::optional<Row>());
             return Result(std::optional<Row>(std::move(rows.front())));
@@ -71,8 +73,8 @@ class Pool final : public DatabasePool {
     }
 
     Result<std::uint64_t> execute(std::string_view sql, const std::vector<Param>& params) override {
-        return run(sql, params, [](Connection&, const PGresult* result) {
-            const std::string_view count = PQcmdTuples(const_cast<PGresult*>(result));
+        return run(sql, params, [](Connection&, PGresult* result) {
+            const std::string_view count = PQcmdTuples(result);
             std::uint64_t affected = 0;
             std::from_chars(count.data(), count.data() + count.size(), affected);
             return Result(affected);

@@ -32,8 +32,34 @@ int RecordingResponder::answer_count() const {
     return answers_;
 }
 
+TestApp::TestApp(int workers) {
+    for (int index = 0; index < workers; ++index) workers_.emplace_back([this] { work(); });
+}
+
 TestApp::~TestApp() {
     join_tasks();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    for (auto& worker : workers_) worker.join();
+}
+
+void TestApp::work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        auto task = std::move(queue_.front());
+        queue_.pop_front();
+        ++running_;
+        lock.unlock();
+        task();
+        lock.lock();
+        --running_;
+        if (queue_.empty() && running_ == 0) idle_.notify_all();
+    }
 }
 
 CommandResult TestApp::call(std::string_view command, Json args) {
@@ -72,12 +98,8 @@ int TestApp::spawned() const {
 }
 
 void TestApp::join_tasks() {
-    std::vector<std::thread> running;
-    {
-        std::lock_guard lock(mutex_);
-        running.swap(tasks_);
-    }
-    for (auto& task : running) task.join();
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
 }
 
 Status<> TestApp::emit_all(std::string_view event, const Json& payload) {
@@ -88,9 +110,12 @@ Status<> TestApp::emit_all(std::string_view event, const Json& payload) {
 }
 
 void TestApp::spawn(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    ++spawned_;
-    tasks_.emplace_back(std::move(task));
+    {
+        std::lock_guard lock(mutex_);
+        ++spawned_;
+        queue_.push_back(std::move(task));
+    }
+    queued_.notify_one();
 }
 
 }  // namespace wexo::testing

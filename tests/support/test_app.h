@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,11 +47,11 @@ struct EmittedEvent {
     Json payload;
 };
 
-// The running application without windows: events are recorded, spawned tasks run on threads
-// of their own and are joined by `join_tasks` or at destruction.
+// The running application without windows: events are recorded, spawned tasks run on a small
+// pool of worker threads; `join_tasks` (and destruction) waits until every task has ended.
 class TestApp : public shell::AppHandle {
   public:
-    TestApp() = default;
+    explicit TestApp(int workers = 4);
     TestApp(const TestApp&) = delete;
     TestApp& operator=(const TestApp&) = delete;
     ~TestApp() override;
@@ -76,6 +77,7 @@ class TestApp : public shell::AppHandle {
     std::vector<EmittedEvent> events() const;
     // How many tasks were spawned so far.
     int spawned() const;
+    // Waits until no task is queued or running.
     void join_tasks();
 
     Status<> emit_all(std::string_view event, const Json& payload) override;
@@ -83,12 +85,19 @@ class TestApp : public shell::AppHandle {
     shell::ManagedState& state() override { return state_; }
 
   private:
+    void work();
+
     shell::ManagedState state_;
     mutable std::mutex mutex_;
+    std::condition_variable queued_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> queue_;
+    int running_ = 0;
+    int spawned_ = 0;
+    bool stopping_ = false;
     std::vector<EmittedEvent> events_;
     std::optional<std::string> emit_failure_;
-    std::vector<std::thread> tasks_;
-    int spawned_ = 0;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace wexo::testing

@@ -102,6 +102,58 @@ TEST_F(DispatchTest, RecorderCommandsAcceptAnyArguments) {
     }
 }
 
+struct CommandKeys {
+    std::string command;
+    std::vector<std::string> keys;
+};
+
+// Gives each command its keys one by one: the first key not given is the one refused.
+TEST_F(DispatchTest, EveryCommandReadsItsKeysInOrder) {
+    const std::vector<CommandKeys> table = {
+        {"greet", {"name"}},
+        {"login", {"request"}},
+        {"register", {"request"}},
+        {"get_note", {"token", "noteId", "userId"}},
+        {"get_notes", {"token", "userId"}},
+        {"get_tasks", {"token", "userId"}},
+        {"create_note", {"token", "userId", "request"}},
+        {"update_note", {"token", "userId", "request"}},
+        {"delete_note", {"token", "noteId", "userId"}},
+        {"create_task", {"token", "userId", "request"}},
+        {"update_task", {"token", "userId", "request"}},
+        {"delete_task", {"token", "taskId", "userId"}},
+        {"reset_password", {"request"}},
+        {"forgot_password", {"request"}},
+        {"toggle_favorite", {"token", "noteId", "userId"}},
+        {"read_audio_file", {"path"}},
+        {"get_current_user", {"token"}},
+        {"clear_column_tasks", {"token", "userId", "status"}},
+        {"get_mcp_connection", {"token", "userId", "provider"}},
+        {"get_mcp_connections", {"token", "userId"}},
+        {"test_mcp_connection", {"provider", "accessToken"}},
+        {"notify_note_created", {"noteTitle"}},
+        {"update_task_positions", {"token", "userId", "updates"}},
+        {"create_mcp_connection", {"token", "userId", "request"}},
+        {"update_mcp_connection", {"token", "userId", "provider", "request"}},
+        {"delete_mcp_connection", {"token", "userId", "provider"}},
+        {"toggle_task_completion", {"token", "taskId", "userId"}},
+        {"start_desktop_recording", {"outputPath"}},
+        {"notify_recording_started", {"noteTitle"}},
+    };
+    for (const auto& entry : table) {
+        Json given = Json::object();
+        for (const auto& key : entry.keys) {
+            auto answer = app.call(entry.command, given);
+            ASSERT_FALSE(answer) << entry.command;
+            EXPECT_EQ(answer.error(), "invalid args `" + key + "` for command `" + entry.command +
+                                          "`: command " + entry.command + " missing required key " +
+                                          key);
+            given[key] = key == "noteId" || key == "taskId" ? Json(1) : Json("x");
+        }
+    }
+    EXPECT_TRUE(app.events().empty());
+}
+
 struct RefusedCall {
     std::string command;
     shell::InvokePayload args;

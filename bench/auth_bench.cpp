@@ -1,0 +1,87 @@
+#include <argon2.h>
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "auth/auth.h"
+#include "database/database.h"
+
+// Sign-up and sign-in against the database of $DATABASE_URL (run under services.sh), beside
+// the bare Argon2id hash at the same costs that dominates both.
+namespace wexo {
+namespace {
+
+std::shared_ptr<DatabasePool> bench_pool(benchmark::State& state) {
+    static const std::shared_ptr<DatabasePool> pool = [] {
+        const char* url = std::getenv("DATABASE_URL");
+        if (!url) return std::shared_ptr<DatabasePool>();
+        Result<std::shared_ptr<DatabasePool>> connected = DatabasePool::connect(url);
+        return connected ? *connected : nullptr;
+    }();
+    if (!pool) state.SkipWithError("no database: run under tests/support/services.sh");
+    return pool;
+}
+
+void BM_Argon2idHash(benchmark::State& state) {
+    const std::array<unsigned char, 16> salt{};
+    std::array<unsigned char, 32> out{};
+    const std::string password = "bench password";
+    for (auto _ : state) {
+        argon2id_hash_raw(2, 19456, 1, password.data(), password.size(), salt.data(), salt.size(),
+                          out.data(), out.size());
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_Argon2idHash)->Unit(benchmark::kMillisecond);
+
+// The accounts a run makes carry a prefix of their own and are removed afterwards, so the
+// benchmark leaves any other rows of the database alone.
+std::string run_prefix() {
+    std::random_device random;
+    return "bench" + std::to_string(random()) + "_";
+}
+
+void remove_accounts(DatabasePool& pool, const std::string& prefix) {
+    (void)pool.execute("DELETE FROM users WHERE username LIKE $1", {Param::text(prefix + "%")});
+}
+
+void BM_Register(benchmark::State& state) {
+    auto pool = bench_pool(state);
+    if (!pool) return;
+    const std::string prefix = run_prefix();
+    int serial = 0;
+    for (auto _ : state) {
+        const std::string name = prefix + std::to_string(serial++);
+        CommandResult answer =
+            auth::register_user(*pool, {name, name + "@example.com", "bench password", {}});
+        if (!answer) state.SkipWithError(answer.error().c_str());
+    }
+    remove_accounts(*pool, prefix);
+}
+BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond);
+
+void BM_Login(benchmark::State& state) {
+    auto pool = bench_pool(state);
+    if (!pool) return;
+    const std::string name = run_prefix() + "ann";
+    (void)auth::register_user(*pool, {name, name + "@example.com", "bench password", {}});
+    for (auto _ : state) {
+        CommandResult answer = auth::login(*pool, {name, "bench password"});
+        if (!answer) state.SkipWithError(answer.error().c_str());
+    }
+    remove_accounts(*pool, name);
+}
+BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond);
+
+void BM_VerifyToken(benchmark::State& state) {
+    const std::string token = auth::create_token("user_0a1b2c", "ann@example.com").value();
+    for (auto _ : state) benchmark::DoNotOptimize(auth::verify_token(token));
+}
+BENCHMARK(BM_VerifyToken);
+
+}  // namespace
+}  // namespace wexo

@@ -1,0 +1,55 @@
+#include <vector>
+
+#include "auth/auth.h"
+#include "records/responses.h"
+#include "records/row_reader.h"
+#include "records/user.h"
+
+namespace wexo::auth {
+namespace {
+
+// The accounts the sign-in text may name: those whose e-mail address it is, then those whose
+// user name it is. One account's e-mail address may be another's user name.
+std::vector<const User*> candidates(const std::vector<User>& users, const std::string& name) {
+    std::vector<const User*> ordered;
+    for (const User& user : users) {
+        if (user.email == name) ordered.push_back(&user);
+    }
+    for (const User& user : users) {
+        if (user.email != name && user.username == name) ordered.push_back(&user);
+    }
+    return ordered;
+}
+
+}  // namespace
+
+CommandResult login(DatabasePool& db, const LoginRequest& request) {
+    Result<std::vector<Row>> rows = db.fetch_all(
+        "SELECT * FROM users WHERE email = $1 OR username = $1", {Param::text(request.email)});
+    if (!rows) return failure("Database query failed: " + rows.error());
+    Result<std::vector<User>> users = decode_rows(*rows, &decode_user);
+    if (!users) return failure("Database query failed: " + users.error());
+
+    const User* signed_in = nullptr;
+    std::optional<std::string> hashing_error;
+    for (const User* user : candidates(*users, request.email)) {
+        Result<bool> verified = verify_password(request.password, user->password);
+        if (!verified) {
+            if (!hashing_error) hashing_error = std::move(verified.error());
+        } else if (*verified) {
+            signed_in = user;
+            break;
+        }
+    }
+    if (!signed_in) return failure(hashing_error.value_or("Invalid credentials"));
+
+    // The sign-in stands even when its time cannot be recorded.
+    (void)db.execute("UPDATE users SET last_login_at = CURRENT_TIMESTAMP WHERE id = $1",
+                     {Param::text(signed_in->id)});
+
+    Result<std::string> token = create_token(signed_in->id, signed_in->email);
+    if (!token) return failure(std::move(token.error()));
+    return auth_response(*token, user_response(*signed_in));
+}
+
+}  // namespace wexo::auth

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/json.h"
+#include "common/result.h"
+#include "database/database.h"
+
+namespace wexo {
+
+// A row of `mcp_auth`: one user's connection to an outside service.
+struct McpAuth {
+    std::int32_t id = 0;
+    std::string user_id;
+    std::string provider;
+    std::string provider_user_id;
+    std::optional<std::string> provider_username;
+    std::string access_token;
+    std::optional<std::string> refresh_token;
+    std::optional<Timestamp> token_expires_at;
+    std::optional<Json> provider_data;
+    Timestamp created_at;
+    Timestamp updated_at;
+};
+
+Result<McpAuth> decode_mcp_auth(const Row& row);
+
+// The connection as the pages see it: the stored service tokens never travel back.
+Json mcp_auth_response(const McpAuth& connection);
+
+}  // namespace wexo

@@ -1,0 +1,139 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "common/json.h"
+
+namespace wexo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kVariables[] = {"XDG_CONFIG_HOME",           "HOME",
+                                      "WEXO_DEFAULT_DATABASE_URL", "WEXO_TOKEN_SIGNING_KEY",
+                                      "WEXO_AGENT_BASE_URL",       "WEXO_AGENT_API_KEY",
+                                      "WEXO_GITHUB_API_BASE_URL"};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each test gets its own config folder and a clean environment, restored afterwards.
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "wexo-settings.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        ::setenv("HOME", (root_ / "home").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        fs::remove_all(root_);
+    }
+
+    fs::path file() const { return root_ / "config" / "wexo-ai" / "settings.json"; }
+    void write(const std::string& text) const {
+        fs::create_directories(file().parent_path());
+        std::ofstream(file()) << text;
+    }
+    Json read() const { return Json::parse(read_text(file())); }
+
+    fs::path root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(SettingsTest, FileValuesAndEnvironmentOverrides) {
+    write(R"({"default_database_url": "postgresql://file/db", "agent_base_url": "https://file",
+              "agent_api_key": "file-key", "token_signing_key": "file-secret"})");
+    ::setenv("WEXO_AGENT_BASE_URL", "https://env", 1);
+    ::setenv("WEXO_GITHUB_API_BASE_URL", "http://127.0.0.1:9", 1);
+    const Settings loaded = load_settings();
+    EXPECT_EQ(loaded.default_database_url, "postgresql://file/db");
+    EXPECT_EQ(loaded.agent_base_url, "https://env");
+    EXPECT_EQ(loaded.agent_api_key, "file-key");
+    EXPECT_EQ(loaded.token_signing_key, "file-secret");
+    EXPECT_EQ(loaded.github_api_base_url, "http://127.0.0.1:9");
+}
+
+TEST_F(SettingsTest, DefaultsWithoutAFile) {
+    const Settings loaded = load_settings();
+    EXPECT_EQ(loaded.default_database_url, "postgresql://postgres@localhost:5432/wexo_ai");
+    EXPECT_EQ(loaded.agent_base_url, "");
+    EXPECT_EQ(loaded.agent_api_key, "");
+    EXPECT_EQ(loaded.github_api_base_url, "https://api.github.com");
+}
+
+TEST_F(SettingsTest, AMissingSigningKeyIsGeneratedAndStoredPrivately) {
+    write(R"({"agent_api_key": "kept", "extra": {"also": "kept"}})");
+    const Settings first = load_settings();
+    EXPECT_EQ(first.token_signing_key.size(), 64u);
+    EXPECT_EQ(first.token_signing_key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    const Json stored = read();
+    EXPECT_EQ(stored["token_signing_key"], first.token_signing_key);
+    EXPECT_EQ(stored["agent_api_key"], "kept");
+    EXPECT_EQ(stored["extra"]["also"], "kept");
+    struct stat status {};
+    ASSERT_EQ(::stat(file().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(load_settings().token_signing_key, first.token_signing_key);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()),
+              1);
+}
+
+TEST_F(SettingsTest, KeysDifferBetweenInstallations) {
+    const std::string first = load_settings().token_signing_key;
+    fs::remove(file());
+    EXPECT_NE(load_settings().token_signing_key, first);
+}
+
+TEST_F(SettingsTest, TheFolderFallsBackToHomeConfig) {
+    ::setenv("XDG_CONFIG_HOME", "relative/path", 1);
+    const std::string key = load_settings().token_signing_key;
+    const auto fallback = root_ / "home" / ".config" / "wexo-ai" / "settings.json";
+    EXPECT_EQ(Json::parse(read_text(fallback))["token_signing_key"], key);
+}
+
+TEST_F(SettingsTest, AKeyFromTheEnvironmentIsNotWritten) {
+    ::setenv("WEXO_TOKEN_SIGNING_KEY", "env-secret", 1);
+    EXPECT_EQ(load_settings().token_signing_key, "env-secret");
+    EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(SettingsTest, ABrokenFileIsLeftAlone) {
+    write("{ not json");
+    ::testing::internal::CaptureStderr();
+    const Settings loaded = load_settings();
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loaded.token_signing_key.size(), 64u);
+    EXPECT_EQ(loaded.default_database_url, "postgresql://postgres@localhost:5432/wexo_ai");
+    EXPECT_NE(warning.find("does not hold a JSON object"), std::string::npos) << warning;
+    EXPECT_EQ(read_text(file()), "{ not json");
+}
+
+}  // namespace
+}  // namespace wexo
