@@ -123,6 +123,18 @@ test("both windows receive each event once with the payload unchanged", async ()
   }
 });
 
+test("listening needs an event name and a callback id", async () => {
+  await session.switchTo(main);
+  for (const [args, error] of [
+    [{ event: "note created", handler: 1 }, "invalid argument `event`: only letters, digits, - / : and _"],
+    [{ event: "", handler: 1 }, "invalid argument `event`: only letters, digits, - / : and _"],
+    [{ handler: 1 }, "invalid argument `event`: expected a text"],
+    [{ event: "note-created", handler: -1 }, "invalid argument `handler`: expected a whole number"],
+  ]) {
+    assert.deepEqual(await session.invoke("plugin:event.listen", args), { error }, JSON.stringify(args));
+  }
+});
+
 test("a window that stopped listening receives nothing more", async () => {
   await session.switchTo(popup);
   const answer = await session.executeAsync(`
@@ -142,7 +154,8 @@ test("a window that stopped listening receives nothing more", async () => {
 
 test("closing the pop-up leaves the main window alone", async () => {
   await session.switchTo(popup);
-  assert.deepEqual(await session.invoke("plugin:window.close"), { value: null });
+  // The window goes right after its answer; the call starts once the driver has its result.
+  await session.execute('setTimeout(() => window.__wexo.invoke("plugin:window.close"), 200);');
   await session.switchTo(main);
   for (let attempt = 0; (await session.windowHandles()).length > 1; attempt++) {
     assert.ok(attempt < 50, "the pop-up did not close");
