@@ -31,6 +31,22 @@ test("the main window opens at 1200 by 800 with its title and page", async () =>
   assert.equal(await session.execute("return window.__wexo.metadata.windowLabel"), "main");
 });
 
+test("the application's origin serves the embedded pages by path with their fallbacks", async () => {
+  const served = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    Promise.all(["/recording-popup", "/assets/missing.js", "/logo-wexo.png"].map(async (path) => {
+      const answer = await fetch(path);
+      const body = await answer.text();
+      return { status: answer.status, type: answer.headers.get("content-type"),
+               csp: answer.headers.get("content-security-policy"), title: new RegExp("<title>([^<]*)").exec(body)?.[1] ?? null };
+    })).then(done, (error) => done({ error: String(error) }));`);
+  assert.deepEqual(served, [
+    { status: 200, type: "text/html", csp: null, title: "Wexo.ai Recording Studio" },
+    { status: 200, type: "text/html", csp: null, title: "Wexo.ai - AI-Powered Workspace" },
+    { status: 200, type: "image/png", csp: null, title: null },
+  ]);
+});
+
 test("a call answers the command's value or its plain error text", async () => {
   const cases = [
     ["greet", { name: "Ada" }, { value: "Hello, Ada! You've been greeted from C++!" }],
