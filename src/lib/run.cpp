@@ -1,15 +1,11 @@
-#include <pthread.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-#include <exception>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "database/database.h"
+#include "lib/context_thread.h"
 #include "lib/dispatch.h"
 #include "lib/lib.h"
 #include "platform/shell/assets.h"
@@ -24,41 +20,11 @@ namespace wexo {
 
 namespace {
 
-constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
-
 [[noreturn]] void fail_start(const std::string& line) {
     std::cerr << line << '\n';
     std::cout.flush();
     std::cerr.flush();
     _exit(101);
-}
-
-void* build_context(void* slot) {
-    auto& context = *static_cast<std::optional<Result<ShellContext>>*>(slot);
-    try {
-        context = build_shell_context();
-    } catch (const std::exception& error) {
-        context = failure(error.what());
-    }
-    return nullptr;
-}
-
-// The context is built on a thread of its own with an explicit 8 MiB stack.
-Result<ShellContext> build_context_on_its_thread() {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kContextThreadStack);
-    std::optional<Result<ShellContext>> context;
-    pthread_t thread;
-    const int error = pthread_create(&thread, &attributes, build_context, &context);
-    pthread_attr_destroy(&attributes);
-    if (error != 0) {
-        fail_start("unable to create thread with 8MiB stack: " + std::string(std::strerror(error)) +
-                   " (os error " + std::to_string(error) + ")");
-    }
-    pthread_setname_np(thread, "shell-context");
-    pthread_join(thread, nullptr);
-    return std::move(*context);
 }
 
 shell::Config shell_config(const ShellContext& context) {
@@ -100,7 +66,7 @@ int run(int argc, char** argv) {
         .invoke_handler(dispatch_command)
         .automation(wants_automation(argc, argv));
 
-    auto context = build_context_on_its_thread();
+    auto context = build_on_context_thread();
     if (!context) {
         fail_start("The generated shell context failed during its creation: " + context.error());
     }
