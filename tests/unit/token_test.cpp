@@ -20,7 +20,7 @@ std::string claims_json(std::int64_t exp) {
 
 std::string token_with(const std::string& payload, const char* header = kHeader,
                        const char* key = kKey) {
-    return sign_token_parts(header, payload, key);
+    return sign_token_parts(header, payload, key).value();
 }
 
 TEST(TokenTest, SignsClaimsThatVerify) {
@@ -74,7 +74,7 @@ TEST_P(TokenRefusalTest, FailsWithTheVerifierDescription) {
 }
 
 std::string signed_text(const std::string& text) {
-    return text + "." + token_signature(text, kKey);
+    return text + "." + token_signature(text, kKey).value();
 }
 
 std::string with_signature_of(const std::string& token, const std::string& other) {
