@@ -44,6 +44,8 @@ Result<Json> decode_json_part(std::string_view part) {
     } catch (const Json::parse_error& error) {
         // The library's message quotes the input, and no part of a token is repeated.
         return failure("JSON error: not valid JSON at byte " + std::to_string(error.byte));
+    } catch (const Json::out_of_range&) {
+        return failure("JSON error: a number beyond the range of a double");
     }
     if (!json.is_object()) return failure("JSON error: invalid type: expected a JSON object");
     return json;
