@@ -1,21 +1,127 @@
 #include "lib/recording_commands.h"
 
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <new>
+#include <vector>
+
+#include "platform/os_error.h"
+#include "windows_audio/failure_text.h"
+#include "windows_audio/windows_audio.h"
+
 namespace wexo {
 
-CommandResult start_desktop_recording(const std::string&) {
-    return failure("Command start_desktop_recording is not built yet");
+namespace {
+
+// A command result formed under the recorder lock; a poisoned lock refuses the call. A call that
+// fails abnormally has poisoned the lock on its way out and is answered with its cause, so that
+// its task ends without taking the process down.
+template <class F>
+CommandResult with_recorder(F&& body) {
+    try {
+        auto result = global_recorder().with(std::forward<F>(body));
+        if (!result) return failure(std::move(result).error());
+        return std::move(result).value();
+    } catch (const std::exception& abnormal) {
+        return failure(abnormal.what());
+    }
+}
+
+Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        return failure("strings passed to WinAPI cannot contain NULs");
+    }
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return failure(platform::os_error_text(errno));
+    struct Closer {
+        int file;
+        ~Closer() { ::close(file); }
+    } closer{file};
+
+    std::vector<unsigned char> bytes;
+    try {
+        struct stat info {};
+        if (::fstat(file, &info) == 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+        constexpr std::size_t kReadSize = 64 * 1024;
+        for (;;) {
+            if (bytes.capacity() - bytes.size() < kReadSize)
+                bytes.reserve(bytes.size() * 2 + kReadSize);
+            const std::size_t filled = bytes.size();
+            bytes.resize(bytes.capacity());
+            const ssize_t count = ::read(file, bytes.data() + filled, bytes.size() - filled);
+            const int error = errno;
+            bytes.resize(filled + static_cast<std::size_t>(count > 0 ? count : 0));
+            if (count == 0) break;
+            if (count < 0) {
+                if (error == EINTR) continue;
+                return failure(platform::os_error_text(error));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return failure("out of memory");
+    }
+    return bytes;
+}
+
+std::string base64(const std::vector<unsigned char>& bytes) {
+    // Whole groups of three bytes per call, so that no padding falls inside the text.
+    constexpr std::size_t kBlock = 3 * 16384;
+    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
+    std::vector<unsigned char> encoded(4 * kBlock / 3 + 1);
+    std::size_t written = 0;
+    for (std::size_t done = 0; done < bytes.size(); done += kBlock) {
+        const std::size_t length = std::min(kBlock, bytes.size() - done);
+        const int count =
+            EVP_EncodeBlock(encoded.data(), bytes.data() + done, static_cast<int>(length));
+        text.replace(written, static_cast<std::size_t>(count),
+                     reinterpret_cast<const char*>(encoded.data()),
+                     static_cast<std::size_t>(count));
+        written += static_cast<std::size_t>(count);
+    }
+    return text;
+}
+
+}  // namespace
+
+CommandResult start_desktop_recording(const std::string& output_path) {
+    std::cout << "📝 Received desktop recording request" << std::endl;
+    std::cout << "📁 Output path: " << output_path << std::endl;
+    return with_recorder([&](DesktopAudioRecorder& recorder) -> CommandResult {
+        if (auto started = recorder.start_capture(output_path); !started) {
+            return failure("Failed to start recording: " + failure_text(started.error()));
+        }
+        return Json("Desktop recording started");
+    });
 }
 
 CommandResult stop_desktop_recording() {
-    return failure("Command stop_desktop_recording is not built yet");
+    std::cout << "⏹️ Received stop desktop recording request" << std::endl;
+    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+        (void)recorder.stop_capture();
+        return Json("Recording stopped successfully");
+    });
 }
 
 CommandResult is_recording() {
-    return failure("Command is_recording is not built yet");
+    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+        return Json(recorder.is_recording());
+    });
 }
 
-CommandResult read_audio_file(const std::string&) {
-    return failure("Command read_audio_file is not built yet");
+CommandResult read_audio_file(const std::string& path) {
+    std::cout << "📖 Reading audio file: " << path << std::endl;
+    auto bytes = read_whole_file(path);
+    if (!bytes) return failure("Failed to read file: " + bytes.error());
+    std::cout << "✅ File read: " << bytes->size() << " bytes" << std::endl;
+    std::string text = base64(*bytes);
+    bytes->clear();
+    bytes->shrink_to_fit();
+    return Json(std::move(text));
 }
 
 }  // namespace wexo

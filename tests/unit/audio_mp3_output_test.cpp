@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_folder.h"
+#include "windows_audio/mp3_output.h"
+
+namespace wexo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Mp3OutputPath, ExtensionIsMadeMp3) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.mp3", "a.mp3"},
+        {"a.MP3", "a.mp3"},
+        {"a.wav", "a.mp3"},
+        {"a.", "a.mp3"},
+        {"a", "a.mp3"},
+        {"a.tar.gz", "a.tar.mp3"},
+        {".mp3", ".mp3.mp3"},
+        {"dir/rec/", "dir/rec.mp3"},
+        {"dir/rec/.", "dir/rec.mp3"},
+        {"/x/y.wav", "/x/y.mp3"},
+        {"", ""},
+        {"/", "/"},
+        {"a/..", "a/.."},
+        {"x.d/y", "x.d/y.mp3"},
+    };
+    for (const auto& [given, made] : cases) EXPECT_EQ(mp3_output_path(given), made) << given;
+}
+
+TEST(Mp3OutputPath, ParentAndQuotedForm) {
+    const std::pair<std::string, std::optional<std::string>> parents[] = {
+        {"a.mp3", ""}, {"x/y/z.mp3", "x/y"}, {"x//y", "x"},
+        {"/a", "/"},   {"", std::nullopt},   {"/", std::nullopt},
+    };
+    for (const auto& [path, parent] : parents) EXPECT_EQ(parent_path(path), parent) << path;
+    EXPECT_EQ(quoted_path("a\\b\"c\td"), "\"a\\\\b\\\"c\\td\"");
+    EXPECT_EQ(quoted_path(""), "\"\"");
+}
+
+class Mp3OutputFile : public ::testing::Test {
+  protected:
+    // Opens an output and keeps what it wrote on both streams.
+    platform::audio::AudioResult<Mp3Output> open(const std::string& path, std::uint16_t channels) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        auto output = open_mp3_output(path, 48000, channels);
+        out = ::testing::internal::GetCapturedStdout();
+        err = ::testing::internal::GetCapturedStderr();
+        return output;
+    }
+
+    testing::TempFolder temp{"wexo-mp3"};
+    const fs::path& folder = temp.path();
+    std::string out;
+    std::string err;
+};
+
+TEST_F(Mp3OutputFile, MissingFoldersAreMadeAndAnExistingFileIsEmptied) {
+    const std::string path = (folder / "x" / "y" / "rec.wav").string();
+    const std::string made = (folder / "x" / "y" / "rec.mp3").string();
+    fs::create_directories(folder / "x" / "y");
+    std::ofstream(made) << "old content";
+    fs::remove_all(folder / "x");
+
+    auto output = open(path, 2);
+    ASSERT_TRUE(output);
+    const std::string parent = (folder / "x" / "y").string();
+    EXPECT_EQ(out, "📁 Output file: " + made + "\n📁 Parent directory: Some(\"" + parent +
+                       "\")\n✅ Created directory: \"" + parent +
+                       "\"\n✅ MP3 file created successfully at: " + made + "\n");
+    EXPECT_EQ(err, "");
+    output = open(path, 2);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(out.find("Created directory"), std::string::npos);
+    EXPECT_EQ(fs::file_size(made), 0u);
+}
+
+TEST_F(Mp3OutputFile, EmptyPathFailsAtTheFile) {
+    auto output = open("", 2);
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().code, 0x80070002u);
+    EXPECT_EQ(out, "📁 Output file: \n📁 Parent directory: None\n");
+    EXPECT_EQ(err,
+              "❌ Failed to create MP3 file: No such file or directory (os error 2)\n❌ Path: \n");
+}
+
+TEST_F(Mp3OutputFile, BareNameIsMadeInTheCurrentFolder) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    auto output = open("bare", 1);
+    fs::current_path(previous);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(out,
+              "📁 Output file: bare.mp3\n📁 Parent directory: Some(\"\")\n✅ Created directory: "
+              "\"\"\n✅ MP3 file created successfully at: bare.mp3\n");
+    EXPECT_TRUE(fs::exists(folder / "bare.mp3"));
+}
+
+TEST_F(Mp3OutputFile, MoreThanTwoChannelsFailWithoutAFile) {
+    auto output = open((folder / "wide.mp3").string(), 3);
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().code, 0x80070002u);
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(fs::exists(folder / "wide.mp3"));
+}
+
+TEST_F(Mp3OutputFile, WholeChunksAreEncodedAndTheRestWaitsForTheFinish) {
+    const std::string path = (folder / "chunks.mp3").string();
+    auto output = open(path, 2);
+    ASSERT_TRUE(output);
+    std::vector<std::int16_t> mixed(2 * 2304 + 5, 1000);
+    ASSERT_TRUE(encode_chunks(*output, mixed));
+    EXPECT_EQ(mixed.size(), 5u);
+
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(finish_mp3_output(std::move(*output), mixed));
+    const std::string finished = ::testing::internal::GetCapturedStdout();
+    const auto size = fs::file_size(path);
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(finished,
+              "✅ Recording saved: " + path + "\n✅ File size: " + std::to_string(size) + " bytes\n");
+}
+
+TEST_F(Mp3OutputFile, FinishWithNothingMixedHoldsTheFlushAlone) {
+    const std::string path = (folder / "empty.mp3").string();
+    auto output = open(path, 1);
+    ASSERT_TRUE(output);
+    std::vector<std::int16_t> mixed;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(finish_mp3_output(std::move(*output), mixed));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace wexo
