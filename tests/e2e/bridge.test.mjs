@@ -80,6 +80,13 @@ test("raw bytes reach the command as a bytes payload", async () => {
   });
 });
 
+test("arguments that are no JSON reject with a plain text", async () => {
+  const answer = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__wexo.invoke("greet", { name: 1n }).then((value) => done({ value }), (error) => done({ type: typeof error }));`);
+  assert.deepEqual(answer, { type: "string" });
+});
+
 test("the page cannot reach the bridge's key", async () => {
   const found = await session.execute(`
     const bridge = window.__wexo;

@@ -22,6 +22,7 @@ constexpr std::string_view kBridgeScript = R"js((() => {
   const key = @KEY@;
   const callbacks = new Map();
   let lastCallback = 0;
+  const text = (error) => String(error && error.message ? error.message : error);
   const base64 = (bytes) => {
     let text = "";
     for (let i = 0; i < bytes.length; i += 0x8000)
@@ -36,10 +37,12 @@ constexpr std::string_view kBridgeScript = R"js((() => {
     else
       message = { key, command, args: args === undefined ? {} : args };
     return new PromiseType((resolve, reject) => {
-      post(stringify(message)).then((answer) => {
+      let sent;
+      try { sent = post(stringify(message)); } catch (error) { reject(text(error)); return; }
+      sent.then((answer) => {
         const reply = parse(answer);
         if (reply.ok) resolve(reply.value); else reject(reply.error);
-      }, (error) => reject(String(error && error.message ? error.message : error)));
+      }, (error) => reject(text(error)));
     });
   };
   const registerCallback = (fn) => {
