@@ -4,22 +4,11 @@
 
 #include "args/requests.h"
 #include "database/database.h"
+#include "inline_app.h"
 #include "lib/dispatch.h"
 
 namespace wexo {
 namespace {
-
-// Runs tasks inline, so one iteration is the whole call: name look-up, argument reading and a
-// body that fails at once (the token is no session token).
-class InlineApp : public shell::AppHandle {
-  public:
-    Status<> emit_all(std::string_view, const Json&) override { return Ok{}; }
-    void spawn(std::function<void()> task) override { task(); }
-    shell::ManagedState& state() override { return state_; }
-
-  private:
-    shell::ManagedState state_;
-};
 
 class NoPool : public DatabasePool {
   public:
@@ -63,6 +52,8 @@ void BM_ReadCreateTaskRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCreateTaskRequest);
 
+// One call: name look-up, argument reading and a body that fails at once (the token is no
+// session token).
 void BM_DispatchCreateTask(benchmark::State& state) {
     InlineApp app;
     app.state().manage<DatabasePool>(std::make_shared<NoPool>());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test against real services started for the run.
+# Installs, builds and runs every test against real services started for the run, with both
+# standard streams searched for secrets afterwards.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-cd "$root/build"
-"$root/tests/support/services.sh" xvfb-run -a ctest --output-on-failure --timeout 600 "$@"
+exec "$root/tests/support/check-no-secrets.sh" "$root/build" "$@"

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -10,6 +11,8 @@
 namespace wexo {
 
 namespace {
+
+constexpr std::string_view kMasked = "********";
 
 std::string trimmed(std::string_view text) {
     const auto end = text.find_last_not_of(" \t\r\n");
@@ -64,6 +67,60 @@ unsigned type_oid(Param::Type type) {
     return 0;
 }
 
+struct Span {
+    std::size_t at;
+    std::size_t length;
+};
+
+// Where a connection URL holds a password: between the first ":" after "//" and the last "@"
+// before the query, and as the query's `password` values; in the order they stand.
+std::vector<Span> password_spans(std::string_view url) {
+    std::vector<Span> spans;
+    const auto query = url.find('?');
+    const auto authority = url.find("//");
+    const auto at = url.substr(0, query).rfind('@');
+    if (authority != std::string_view::npos && at != std::string_view::npos && at > authority) {
+        const auto colon = url.find(':', authority + 2);
+        if (colon != std::string_view::npos && colon + 1 < at) {
+            spans.push_back({colon + 1, at - colon - 1});
+        }
+    }
+    if (query == std::string_view::npos) return spans;
+    constexpr std::string_view kKey = "password=";
+    for (auto field = query + 1; field < url.size();) {
+        const auto end = std::min(url.find('&', field), url.size());
+        if (url.substr(field, end - field).starts_with(kKey) && end > field + kKey.size()) {
+            spans.push_back({field + kKey.size(), end - field - kKey.size()});
+        }
+        field = end + 1;
+    }
+    return spans;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (auto found = text.find(from); found != std::string::npos;
+         found = text.find(from, found + to.size())) {
+        text.replace(found, from.size(), to);
+    }
+}
+
+// libpq quotes the part of a URL it cannot read: the whole URL, or a password that does not
+// decode. Either way the password is masked, so that no diagnostic carries it.
+std::string without_passwords(std::string text, std::string_view url) {
+    const auto spans = password_spans(url);
+    if (spans.empty()) return text;
+    std::string masked(url);
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+        masked.replace(span->at, span->length, kMasked);
+    }
+    replace_all(text, url, masked);
+    for (const auto& span : spans) {
+        const std::string password(url.substr(span.at, span.length));
+        replace_all(text, '"' + password + '"', '"' + std::string(kMasked) + '"');
+    }
+    return text;
+}
+
 }  // namespace
 
 Status<> validate_connection_url(const std::string& url) {
@@ -74,7 +131,7 @@ Status<> validate_connection_url(const std::string& url) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
     if (!options) {
-        std::string text = error ? trimmed(error) : "out of memory";
+        std::string text = error ? without_passwords(trimmed(error), url) : "out of memory";
         PQfreemem(error);
         return failure("invalid connection URL: " + text);
     }

@@ -1,5 +1,6 @@
 #include "lib/dispatch.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -172,8 +173,21 @@ const std::vector<Command>& commands() {
     return kCommands;
 }
 
+// A body that throws has a programming error, yet its call must still be answered: the page's
+// promise would otherwise stay open for good.
+CommandResult run_caught(const Command& command, shell::AppHandle& app,
+                         const shell::InvokeCall& call) {
+    try {
+        return command.run({app, call.command, args::ArgReader(call.command, call.payload)});
+    } catch (const std::exception& error) {
+        return failure("Command " + call.command + " failed: " + error.what());
+    } catch (...) {
+        return failure("Command " + call.command + " failed: unknown exception");
+    }
+}
+
 void run(const Command& command, shell::AppHandle& app, const shell::InvokeCall& call) {
-    auto result = command.run({app, call.command, args::ArgReader(call.command, call.payload)});
+    auto result = run_caught(command, app, call);
     if (result) {
         call.responder->resolve(std::move(*result));
     } else {

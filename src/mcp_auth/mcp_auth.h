@@ -1,12 +1,19 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "database/database.h"
 #include "lib/command_result.h"
+#include "records/mcp_auth.h"
 #include "requests/requests.h"
 
 namespace wexo::mcp_auth {
+
+// The user's connection to the provider: none, the first row the database returns, or
+// "Failed to fetch MCP connection: " and the cause.
+Result<std::optional<McpAuth>> find_mcp_connection(DatabasePool& db, const std::string& user_id,
+                                                   const std::string& provider);
 
 CommandResult get_mcp_connection(DatabasePool& db, const std::string& token,
                                  const std::string& user_id, const std::string& provider);

@@ -1,33 +1,138 @@
 #include "tasks/tasks.h"
 
+#include <chrono>
+
+#include "auth/auth.h"
+#include "records/responses.h"
+#include "records/row_reader.h"
+#include "records/task.h"
+
 namespace wexo::tasks {
+namespace {
 
-CommandResult get_tasks(DatabasePool&, const std::string&, const std::string&) {
-    return failure("Command get_tasks is not built yet");
+// A returned task row as its JSON form, or the command's prefix with the decoding cause.
+CommandResult task_answer(const Row& row, const std::string& prefix) {
+    auto task = decode_task(row);
+    if (!task) return failure(prefix + task.error());
+    return task_response(*task);
 }
 
-CommandResult create_task(DatabasePool&, const std::string&, const std::string&, const CreateTaskRequest&) {
-    return failure("Command create_task is not built yet");
+Timestamp now_utc() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now());
 }
 
-CommandResult update_task(DatabasePool&, const std::string&, const std::string&, const UpdateTaskRequest&) {
-    return failure("Command update_task is not built yet");
+}  // namespace
+
+CommandResult get_tasks(DatabasePool& db, const std::string& token, const std::string& user_id) {
+    if (auto session = auth::check_session(token, user_id); !session)
+        return failure(session.error());
+    auto rows = db.fetch_all(
+        "SELECT * FROM tasks WHERE user_id = $1 AND is_deleted = false ORDER BY position ASC",
+        {Param::text(user_id)});
+    if (!rows) return failure("Failed to fetch tasks: " + rows.error());
+    auto tasks = decode_rows(*rows, decode_task);
+    if (!tasks) return failure("Failed to fetch tasks: " + tasks.error());
+    Json list = Json::array();
+    for (const Task& task : *tasks) list.push_back(task_response(task));
+    return list;
 }
 
-CommandResult delete_task(DatabasePool&, const std::string&, std::int32_t, const std::string&) {
-    return failure("Command delete_task is not built yet");
+CommandResult create_task(DatabasePool& db, const std::string& token, const std::string& user_id,
+                          const CreateTaskRequest& request) {
+    if (auto session = auth::check_session(token, user_id); !session)
+        return failure(session.error());
+    // Every new task starts at the top of its column.
+    auto row = db.fetch_one(
+        "INSERT INTO tasks (user_id, title, description, status, priority, duration_minutes, "
+        "tags, due_date, position) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING *",
+        {Param::text(user_id), Param::text(request.title), Param::text(request.description),
+         Param::text(request.status), Param::text(request.priority),
+         Param::int4(request.duration_minutes), Param::text_array(request.tags),
+         Param::timestamptz(request.due_date), Param::int4(0)});
+    if (!row) return failure("Failed to create task: " + row.error());
+    return task_answer(*row, "Failed to create task: ");
 }
 
-CommandResult toggle_task_completion(DatabasePool&, const std::string&, std::int32_t, const std::string&) {
-    return failure("Command toggle_task_completion is not built yet");
+CommandResult update_task(DatabasePool& db, const std::string& token, const std::string& user_id,
+                          const UpdateTaskRequest& request) {
+    if (auto session = auth::check_session(token, user_id); !session)
+        return failure(session.error());
+    auto row = db.fetch_optional(
+        "UPDATE tasks SET title = COALESCE($1, title), "
+        "description = COALESCE($2, description), status = COALESCE($3, status), "
+        "priority = COALESCE($4, priority), "
+        "duration_minutes = COALESCE($5, duration_minutes), tags = COALESCE($6, tags), "
+        "due_date = COALESCE($7, due_date), position = COALESCE($8, position), "
+        "updated_at = CURRENT_TIMESTAMP WHERE id = $9 AND user_id = $10 RETURNING *",
+        {Param::text(request.title), Param::text(request.description), Param::text(request.status),
+         Param::text(request.priority), Param::int4(request.duration_minutes),
+         Param::text_array(request.tags), Param::timestamptz(request.due_date),
+         Param::int4(request.position), Param::int4(request.id), Param::text(user_id)});
+    if (!row) return failure("Failed to update task: " + row.error());
+    if (!*row) return failure("Task not found");
+    return task_answer(**row, "Failed to update task: ");
 }
 
-CommandResult update_task_positions(DatabasePool&, const std::string&, const std::string&, const std::vector<TaskPositionUpdate>&) {
-    return failure("Command update_task_positions is not built yet");
+CommandResult delete_task(DatabasePool& db, const std::string& token, std::int32_t task_id,
+                          const std::string& user_id) {
+    if (auto session = auth::check_session(token, user_id); !session)
+        return failure(session.error());
+    auto changed = db.execute("UPDATE tasks SET is_deleted = true WHERE id = $1 AND user_id = $2",
+                              {Param::int4(task_id), Param::text(user_id)});
+    if (!changed) return failure("Failed to delete task: " + changed.error());
+    if (*changed == 0) return failure("Task not found");
+    return message_response("Task deleted successfully");
 }
 
-CommandResult clear_column_tasks(DatabasePool&, const std::string&, const std::string&, const std::string&) {
-    return failure("Command clear_column_tasks is not built yet");
+CommandResult toggle_task_completion(DatabasePool& db, const std::string& token,
+                                     std::int32_t task_id, const std::string& user_id) {
+    if (auto session = auth::check_session(token, user_id); !session)
+        return failure(session.error());
+    auto row = db.fetch_optional("SELECT * FROM tasks WHERE id = $1 AND user_id = $2",
+                                 {Param::int4(task_id), Param::text(user_id)});
+    if (!row) return failure("Failed to fetch task: " + row.error());
+    if (!*row) return failure("Task not found");
+    auto task = decode_task(**row);
+    if (!task) return failure("Failed to fetch task: " + task.error());
+
+    // The completion time comes from our clock, not the database's.
+    const std::optional<Timestamp> completed_at =
+        task->completed_at ? std::nullopt : std::optional<Timestamp>(now_utc());
+    auto changed = db.fetch_one(
+        "UPDATE tasks SET completed_at = $1, updated_at = CURRENT_TIMESTAMP "
+        "WHERE id = $2 AND user_id = $3 RETURNING *",
+        {Param::timestamptz(completed_at), Param::int4(task_id), Param::text(user_id)});
+    if (!changed) return failure("Failed to toggle task completion: " + changed.error());
+    return task_answer(*changed, "Failed to toggle task completion: ");
+}
+
+CommandResult update_task_positions(DatabasePool& db, const std::string& token,
+                                    const std::string& user_id,
+                                    const std::vector<TaskPositionUpdate>& updates) {
+    if (auto session = auth::check_session(token, user_id); !session)
+        return failure(session.error());
+    // No transaction: the elements before a failing one stay applied.
+    for (const TaskPositionUpdate& update : updates) {
+        auto changed = db.execute(
+            "UPDATE tasks SET position = $1, status = $2, updated_at = CURRENT_TIMESTAMP "
+            "WHERE id = $3 AND user_id = $4",
+            {Param::int4(update.position), Param::text(update.status), Param::int4(update.id),
+             Param::text(user_id)});
+        if (!changed) return failure("Failed to update task position: " + changed.error());
+    }
+    return message_response("Task positions updated successfully");
+}
+
+CommandResult clear_column_tasks(DatabasePool& db, const std::string& token,
+                                 const std::string& user_id, const std::string& status) {
+    if (auto session = auth::check_session(token, user_id); !session)
+        return failure(session.error());
+    auto changed =
+        db.execute("UPDATE tasks SET is_deleted = true WHERE user_id = $1 AND status = $2",
+                   {Param::text(user_id), Param::text(status)});
+    if (!changed) return failure("Failed to clear tasks: " + changed.error());
+    return message_response("Tasks cleared successfully");
 }
 
 }  // namespace wexo::tasks

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "settings/settings.h"
 #include "support/db_fixture.h"
 
 namespace wexo {
@@ -90,13 +91,22 @@ TEST(InitDatabase, ConnectsAndWritesTheStartLines) {
     ASSERT_TRUE(row) << row.error();
 }
 
+// The settings are read once per process: when an earlier test has read them, the default
+// is whatever they hold then, so the start is compared with a connection made to it directly.
 TEST(InitDatabase, UnsetOrNonUnicodeUrlUsesTheConfiguredDefault) {
     ScopedEnv fallback("WEXO_DEFAULT_DATABASE_URL", testing::database_url().c_str());
+    const auto direct = DatabasePool::connect(settings().default_database_url);
     for (const char* value : {static_cast<const char*>(nullptr), "postgresql://\xff\xfe"}) {
         ScopedEnv url("DATABASE_URL", value);
         auto started = start();
-        ASSERT_TRUE(started.pool) << started.pool.error();
-        EXPECT_EQ(started.out, kSuccessLines);
+        if (direct) {
+            ASSERT_TRUE(started.pool) << started.pool.error();
+            EXPECT_EQ(started.out, kSuccessLines);
+        } else {
+            ASSERT_FALSE(started.pool);
+            EXPECT_EQ(started.pool.error(), "Failed to connect to database: " + direct.error());
+            EXPECT_EQ(started.out, "Connecting to database...\n");
+        }
     }
 }
 
@@ -122,6 +132,28 @@ TEST(InitDatabase, FailuresCarryTheClientText) {
         ASSERT_FALSE(started.pool) << value;
         EXPECT_TRUE(started.pool.error().starts_with(expected)) << started.pool.error();
         EXPECT_EQ(started.out, "Connecting to database...\n");
+    }
+}
+
+// libpq quotes what it cannot read of a URL; the start's failure text goes to standard error.
+TEST(InitDatabase, AnUnreadableUrlNeverShowsItsPassword) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"postgresql://ann:s3cret@[::1/db",
+         "invalid connection URL: end of string reached when looking for matching \"]\" in IPv6 "
+         "host address in URI: \"postgresql://ann:********@[::1/db\""},
+        {"postgresql://ann:s3%zzcret@localhost/db",
+         "invalid connection URL: invalid percent-encoded token: \"********\""},
+        {"postgresql://ann@localhost/db?password=s3%00cret",
+         "invalid connection URL: forbidden value %00 in percent-encoded value: \"********\""},
+        {"postgresql://ann:s3cret@[::1]x/db?password=s3cret&x=1",
+         "invalid connection URL: unexpected character \"x\" at position 30 in URI (expected \":\" "
+         "or \"/\"): \"postgresql://ann:********@[::1]x/db?password=********&x=1\""},
+    };
+    for (const auto& [value, expected] : cases) {
+        ScopedEnv url("DATABASE_URL", value.c_str());
+        auto started = start();
+        ASSERT_FALSE(started.pool) << value;
+        EXPECT_EQ(started.pool.error(), "Failed to connect to database: " + expected);
     }
 }
 

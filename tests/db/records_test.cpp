@@ -21,6 +21,7 @@ class RecordsTest : public DbTest {
   protected:
     void SetUp() override {
         DbTest::SetUp();
+        if (HasFatalFailure()) return;
         insert_user("user_0a1b2c", "ann@example.com", "ann");
     }
 

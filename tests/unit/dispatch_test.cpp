@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,33 @@ class CountingPool : public DatabasePool {
         ++statements;
         return failure("no database in unit tests");
     }
+};
+
+// Every statement throws, as a body with a programming error would.
+class ThrowingPool : public DatabasePool {
+  public:
+    explicit ThrowingPool(std::function<void()> raise) : raise_(std::move(raise)) {}
+
+    Result<std::vector<Row>> fetch_all(std::string_view, const std::vector<Param>&) override {
+        raise_();
+        return std::vector<Row>();
+    }
+    Result<std::optional<Row>> fetch_optional(std::string_view,
+                                              const std::vector<Param>&) override {
+        raise_();
+        return std::optional<Row>();
+    }
+    Result<Row> fetch_one(std::string_view, const std::vector<Param>&) override {
+        raise_();
+        return failure("unreachable");
+    }
+    Result<std::uint64_t> execute(std::string_view, const std::vector<Param>&) override {
+        raise_();
+        return std::uint64_t{0};
+    }
+
+  private:
+    std::function<void()> raise_;
 };
 
 class DispatchTest : public ::testing::Test {
@@ -295,6 +324,33 @@ TEST_F(DispatchTest, ConcurrentCallsAreEachAnsweredOnce) {
     for (int index = 0; index < 20; ++index) expected.push_back(std::to_string(index));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(titles, expected);
+}
+
+struct ThrowingBody {
+    std::function<void()> raise;
+    std::string error;
+};
+
+TEST(DispatchFailures, ABodyThatThrowsStillAnswersItsCall) {
+    const std::vector<ThrowingBody> cases = {
+        {[] { throw std::bad_alloc(); }, "Command login failed: std::bad_alloc"},
+        {[] { (void)Json("text").get<int>(); },
+         "Command login failed: [json.exception.type_error.302] type must be number, but is "
+         "string"},
+        {[] { throw 42; }, "Command login failed: unknown exception"},
+    };
+    for (const auto& body : cases) {
+        TestApp app;
+        app.manage(std::make_shared<ThrowingPool>(body.raise));
+        auto responder =
+            app.start("login", Json{{"request", {{"email", "ann"}, {"password", "p"}}}});
+        auto answer = responder->wait();
+        ASSERT_TRUE(answer) << body.error;
+        ASSERT_FALSE(*answer) << body.error;
+        EXPECT_EQ(answer->error(), body.error);
+        app.join_tasks();
+        EXPECT_EQ(responder->answer_count(), 1);
+    }
 }
 
 }  // namespace

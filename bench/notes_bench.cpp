@@ -1,0 +1,131 @@
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "auth/auth.h"
+#include "database/database.h"
+#include "inline_app.h"
+#include "lib/dispatch.h"
+
+// get_notes for a user with 1,000 notes, through dispatch_command and the pool, beside the
+// same statement through plain libpq with the rows written as JSON. Needs DATABASE_URL (run
+// under tests/support/services.sh).
+namespace wexo {
+namespace {
+
+constexpr int kNotes = 1000;
+constexpr const char* kSelect =
+    "SELECT * FROM notes WHERE user_id = $1 AND is_deleted = false ORDER BY created_at DESC";
+
+std::string database_url() {
+    const char* url = std::getenv("DATABASE_URL");
+    if (!url) throw std::runtime_error("DATABASE_URL is not set");
+    return url;
+}
+
+struct Fixture {
+    std::shared_ptr<DatabasePool> pool;
+    std::string user_id = "user_be0001";
+    std::string token;
+
+    Fixture() {
+        auto connected = DatabasePool::connect(database_url());
+        if (!connected) throw std::runtime_error(connected.error());
+        pool = *connected;
+        const auto must = [](auto result) {
+            if (!result) throw std::runtime_error(result.error());
+        };
+        must(pool->execute("DELETE FROM notes WHERE user_id = $1", {Param::text(user_id)}));
+        must(pool->execute("DELETE FROM users WHERE id = $1", {Param::text(user_id)}));
+        must(pool->execute(
+            "INSERT INTO users (id, email, username, password, is_verified, is_active) "
+            "VALUES ($1, 'bench@example.com', 'bench', 'unused', false, true)",
+            {Param::text(user_id)}));
+        must(pool->execute(
+            "INSERT INTO notes (user_id, title, content, tags, color, created_at) "
+            "SELECT $1, 'Note ' || n, repeat('Meeting notes and follow-ups. ', 8), "
+            "ARRAY['work', 'q' || (n % 4)], '#E5E7EB', now() - n * interval '1 minute' "
+            "FROM generate_series(1, $2) AS n",
+            {Param::text(user_id), Param::int4(kNotes)}));
+        auto issued = auth::create_token(user_id, "bench@example.com");
+        if (!issued) throw std::runtime_error(issued.error());
+        token = *issued;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture shared;
+    return shared;
+}
+
+// Takes the answer as the shell does: moved out, then written as JSON text for the page.
+class WritingResponder : public shell::Responder {
+  public:
+    void resolve(Json value) override { text = value.dump(); }
+    void reject(std::string error) override { text = std::move(error); }
+    std::string text;
+};
+
+void BM_GetNotesThroughDispatch(benchmark::State& state) {
+    Fixture& f = fixture();
+    InlineApp app;
+    app.state().manage<DatabasePool>(f.pool);
+    const Json args = {{"token", f.token}, {"userId", f.user_id}};
+    auto responder = std::make_shared<WritingResponder>();
+    for (auto _ : state) {
+        dispatch_command(app, {"get_notes", args, "main", responder});
+        if (responder->text.front() != '[') state.SkipWithError(responder->text.c_str());
+        benchmark::DoNotOptimize(responder->text);
+    }
+    state.SetItemsProcessed(state.iterations() * kNotes);
+}
+BENCHMARK(BM_GetNotesThroughDispatch)->Unit(benchmark::kMillisecond);
+
+// The floor: one connection kept open, the statement, and each row's columns written as a
+// JSON object as they come (texts unparsed apart from the id and the flags).
+void BM_GetNotesPlainLibpq(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(database_url().c_str()),
+                                                            &PQfinish);
+    if (PQstatus(connection.get()) != CONNECTION_OK) {
+        state.SkipWithError("libpq cannot connect");
+        return;
+    }
+    const char* values[] = {f.user_id.c_str()};
+    for (auto _ : state) {
+        std::unique_ptr<PGresult, decltype(&PQclear)> result(
+            PQexecParams(connection.get(), kSelect, 1, nullptr, values, nullptr, nullptr, 0),
+            &PQclear);
+        const int rows = PQntuples(result.get());
+        if (rows != kNotes) state.SkipWithError("select failed");
+        Json list = Json::array();
+        const auto text = [&](int row, const char* column) -> Json {
+            const int index = PQfnumber(result.get(), column);
+            if (PQgetisnull(result.get(), row, index)) return nullptr;
+            return PQgetvalue(result.get(), row, index);
+        };
+        for (int row = 0; row < rows; ++row) {
+            list.push_back({{"id", std::atoi(PQgetvalue(result.get(), row, 0))},
+                            {"title", text(row, "title")},
+                            {"content", text(row, "content")},
+                            {"tags", text(row, "tags")},
+                            {"is_favorite", text(row, "is_favorite") == "t"},
+                            {"is_archived", text(row, "is_archived") == "t"},
+                            {"color", text(row, "color")},
+                            {"reminder_at", text(row, "reminder_at")},
+                            {"created_at", text(row, "created_at")},
+                            {"updated_at", text(row, "updated_at")}});
+        }
+        std::string json = list.dump();
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetItemsProcessed(state.iterations() * kNotes);
+}
+BENCHMARK(BM_GetNotesPlainLibpq)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace wexo

@@ -1,0 +1,287 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "support/data_fixture.h"
+#include "support/github_stand_in.h"
+#include "support/tricky_texts.h"
+
+namespace wexo::testing {
+namespace {
+
+// One stand-in for the whole program: the settings, and with them the API's base URL, are
+// read once, so it must listen before any test runs.
+GithubStandIn* github = nullptr;
+
+class GithubEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        stand_in_ = std::make_unique<GithubStandIn>();
+        github = stand_in_.get();
+        setenv("WEXO_GITHUB_API_BASE_URL", stand_in_->base_url().c_str(), 1);
+    }
+    void TearDown() override {
+        github = nullptr;
+        stand_in_.reset();
+    }
+
+  private:
+    std::unique_ptr<GithubStandIn> stand_in_;
+};
+
+const auto* const kGithubEnvironment = ::testing::AddGlobalTestEnvironment(new GithubEnvironment);
+
+const std::string kAccessToken = "ghp-s3cr3t-access";
+const std::string kRefreshToken = "ghr-s3cr3t-refresh";
+
+class McpConnectionsTest : public SignedInTest {
+  protected:
+    Json github_request(Json provider_data) {
+        return {{"provider", "github"},
+                {"provider_user_id", "583231"},
+                {"provider_username", "ada"},
+                {"access_token", kAccessToken},
+                {"refresh_token", kRefreshToken},
+                {"token_expires_at", "2030-01-01T12:00:00+02:00"},
+                {"provider_data", std::move(provider_data)}};
+    }
+    Json create(Json request) {
+        return ok("create_mcp_connection", args({{"request", std::move(request)}}));
+    }
+};
+
+// Key order is not kept by jsonb, so provider data compares as an unordered object.
+nlohmann::json unordered(const Json& value) {
+    return nlohmann::json::parse(value.dump());
+}
+
+void expect_no_stored_tokens(const Json& answer) {
+    const std::string text = answer.dump();
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("access_token")));
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("refresh_token")));
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(std::string(kSecretMarker))));
+}
+
+TEST_F(McpConnectionsTest, UserWithoutConnections) {
+    EXPECT_EQ(ok("get_mcp_connections", args()), Json::array());
+    EXPECT_EQ(ok("get_mcp_connection", args({{"provider", "github"}})), nullptr);
+    EXPECT_EQ(error("update_mcp_connection",
+                    args({{"provider", "github"}, {"request", {{"access_token", "x"}}}})),
+              "MCP connection not found for provider: github");
+    EXPECT_EQ(error("delete_mcp_connection", args({{"provider", "github"}})),
+              "MCP connection not found for provider: github");
+}
+
+TEST_F(McpConnectionsTest, CreateAnswersTheConnectionWithoutItsTokens) {
+    const Json connection = create(github_request({{"login", "x"}, {"name", "Ada L"}}));
+    EXPECT_THAT(
+        keys_of(connection),
+        ::testing::ElementsAre("id", "user_id", "provider", "provider_user_id", "provider_username",
+                               "token_expires_at", "provider_data", "created_at", "updated_at"));
+    EXPECT_EQ(connection.at("user_id"), user.id);
+    EXPECT_EQ(connection.at("provider"), "github");
+    EXPECT_EQ(connection.at("provider_user_id"), "583231");
+    EXPECT_EQ(connection.at("provider_username"), "ada");
+    EXPECT_EQ(connection.at("token_expires_at"), "2030-01-01T10:00:00Z");
+    expect_no_stored_tokens(connection);
+
+    const Json row = stored("mcp_auth", user.id).at(0);
+    EXPECT_EQ(row.at("access_token"), kAccessToken);
+    EXPECT_EQ(row.at("refresh_token"), kRefreshToken);
+
+    for (const Json& answer : {ok("get_mcp_connections", args()),
+                               ok("get_mcp_connection", args({{"provider", "github"}}))}) {
+        expect_no_stored_tokens(answer);
+        EXPECT_EQ(answer.is_array() ? answer.at(0) : answer, connection);
+    }
+}
+
+TEST_F(McpConnectionsTest, ProviderDataIsReducedToEmailLoginAndName) {
+    const struct {
+        Json provider_username;
+        Json provider_data;
+        Json stored;
+    } cases[] = {
+        {"ada",
+         {{"login", "x"}, {"name", "N"}, {"email", nullptr}, {"avatar_url", "u"}, {"id", 1}},
+         {{"email", nullptr}, {"login", "ada"}, {"name", "N"}}},
+        {nullptr,
+         {{"email", "a@b.c"}, {"name", "N"}},
+         {{"email", "a@b.c"}, {"login", nullptr}, {"name", "N"}}},
+        {"ada", nullptr, {{"email", nullptr}, {"login", "ada"}, {"name", nullptr}}},
+        {"ada", {"a", "b"}, {{"email", nullptr}, {"login", "ada"}, {"name", nullptr}}},
+        {"ada", 5, {{"email", nullptr}, {"login", "ada"}, {"name", nullptr}}},
+        {"ada",
+         {{"email", 7}, {"name", {{"first", "A"}}}},
+         {{"email", 7}, {"login", "ada"}, {"name", {{"first", "A"}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.provider_data.dump());
+        const Account owner = sign_up();
+        Json request = github_request(c.provider_data);
+        if (c.provider_username.is_null()) request.erase("provider_username");
+        const Json connection =
+            ok("create_mcp_connection",
+               {{"token", owner.token}, {"userId", owner.id}, {"request", request}});
+        EXPECT_EQ(unordered(connection.at("provider_data")), unordered(c.stored));
+        EXPECT_EQ(unordered(stored("mcp_auth", owner.id).at(0).at("provider_data")),
+                  unordered(c.stored));
+    }
+}
+
+TEST_F(McpConnectionsTest, SecondConnectionOfAProviderIsRefused) {
+    create(github_request(nullptr));
+    const Json before = stored("mcp_auth", user.id);
+    Json again = github_request(nullptr);
+    again["access_token"] = "ghp-s3cr3t-other";
+    EXPECT_EQ(error("create_mcp_connection", args({{"request", again}})),
+              "Connection for github already exists");
+    EXPECT_EQ(stored("mcp_auth", user.id), before);
+
+    const Account other = sign_up();
+    ok("create_mcp_connection",
+       {{"token", other.token}, {"userId", other.id}, {"request", github_request(nullptr)}});
+}
+
+TEST_F(McpConnectionsTest, UpdateReplacesOnlyTheGivenFields) {
+    const Json created = create(github_request({{"name", "Ada"}}));
+    const Json before = stored("mcp_auth", user.id).at(0);
+
+    for (const Json& nothing : {Json::object(), Json({{"access_token", nullptr},
+                                                      {"refresh_token", nullptr},
+                                                      {"token_expires_at", nullptr},
+                                                      {"provider_data", nullptr}})}) {
+        EXPECT_EQ(ok("update_mcp_connection", args({{"provider", "github"}, {"request", nothing}})),
+                  created);
+        EXPECT_EQ(stored("mcp_auth", user.id).at(0), before);
+    }
+
+    const Json token_only =
+        ok("update_mcp_connection",
+           args({{"provider", "github"}, {"request", {{"access_token", "ghp-s3cr3t-new"}}}}));
+    expect_no_stored_tokens(token_only);
+    Json row = stored("mcp_auth", user.id).at(0);
+    EXPECT_EQ(row.at("access_token"), "ghp-s3cr3t-new");
+    for (const char* key : {"refresh_token", "token_expires_at", "provider_data", "updated_at"})
+        EXPECT_EQ(row.at(key), before.at(key)) << key;
+
+    const Json all = ok("update_mcp_connection", args({{"provider", "github"},
+                                                       {"request",
+                                                        {"ghp-s3cr3t-newer",
+                                                         "ghr-s3cr3t-newer",
+                                                         "2031-02-03T04:05:06Z",
+                                                         {{"anything", true}}}}}));
+    EXPECT_EQ(all.at("token_expires_at"), "2031-02-03T04:05:06Z");
+    EXPECT_EQ(all.at("provider_data"), Json({{"anything", true}}));
+    EXPECT_EQ(all.at("updated_at"), created.at("updated_at"));
+    row = stored("mcp_auth", user.id).at(0);
+    EXPECT_EQ(row.at("refresh_token"), "ghr-s3cr3t-newer");
+}
+
+TEST_F(McpConnectionsTest, DeleteRemovesTheRow) {
+    create(github_request(nullptr));
+    EXPECT_EQ(ok("delete_mcp_connection", args({{"provider", "github"}})),
+              "MCP connection for github deleted successfully");
+    EXPECT_EQ(stored("mcp_auth", user.id), Json::array());
+    EXPECT_EQ(error("delete_mcp_connection", args({{"provider", "github"}})),
+              "MCP connection not found for provider: github");
+}
+
+TEST_F(McpConnectionsTest, ListIsNewestFirst) {
+    for (const char* provider : {"older", "newer", "oldest"}) {
+        Json request = github_request(nullptr);
+        request["provider"] = provider;
+        create(request);
+    }
+    exec(
+        "UPDATE mcp_auth SET created_at = CASE provider WHEN 'oldest' THEN "
+        "'2020-01-01'::timestamptz WHEN 'older' THEN '2021-01-01'::timestamptz ELSE "
+        "'2022-01-01'::timestamptz END WHERE user_id = $1",
+        {Param::text(user.id)});
+    std::vector<std::string> providers;
+    for (const Json& connection : ok("get_mcp_connections", args()))
+        providers.push_back(connection.at("provider"));
+    EXPECT_THAT(providers, ::testing::ElementsAre("newer", "older", "oldest"));
+}
+
+TEST_F(McpConnectionsTest, TextsAreStoredAndAnsweredByteForByte) {
+    for (const std::string& text : tricky_texts()) {
+        SCOPED_TRACE(Json(text).dump().substr(0, 60));
+        Json request = github_request({{"name", text}});
+        request["provider"] = text;
+        request["provider_user_id"] = text;
+        request["provider_username"] = text;
+        request["access_token"] = text;
+        const Json connection = create(request);
+        for (const char* key : {"provider", "provider_user_id", "provider_username"})
+            EXPECT_EQ(connection.at(key), text) << key;
+        EXPECT_EQ(connection.at("provider_data").at("name"), text);
+        EXPECT_EQ(ok("get_mcp_connection", args({{"provider", text}})), connection);
+        EXPECT_EQ(ok("delete_mcp_connection", args({{"provider", text}})),
+                  "MCP connection for " + text + " deleted successfully");
+    }
+}
+
+class GithubTokenTest : public DataCommandsTest {
+  protected:
+    CommandResult test_token(const std::string& provider, const std::string& token) {
+        return app.call("test_mcp_connection", {{"provider", provider}, {"accessToken", token}});
+    }
+    std::size_t requests_before = github->requests().size();
+};
+
+TEST_F(GithubTokenTest, StatusDecidesAndTheRequestCarriesBothHeaders) {
+    const struct {
+        int status;
+        bool works;
+    } cases[] = {{200, true}, {204, true}, {401, false}, {403, false}, {500, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        github->answer_with(c.status);
+        const CommandResult answer = test_token("github", kAccessToken);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(*answer, c.works);
+
+        const auto request = github->requests().back();
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, "/user");
+        EXPECT_EQ(request.header("Authorization"), "Bearer " + kAccessToken);
+        EXPECT_EQ(request.header("User-Agent"), "wexo-ai");
+        for (const auto& [name, value] : request.headers)
+            EXPECT_THAT(name, ::testing::AnyOf("Host", "Accept", "Authorization", "User-Agent"));
+    }
+    EXPECT_TRUE(db->statements().empty());
+}
+
+TEST_F(GithubTokenTest, DroppedConnectionIsATransportFailure) {
+    github->drop_connections();
+    const CommandResult answer = test_token("github", kAccessToken);
+    github->answer_with(200);
+    ASSERT_FALSE(answer);
+    EXPECT_THAT(answer.error(), ::testing::StartsWith("Failed to test GitHub connection: "));
+    EXPECT_GT(answer.error().size(), std::string("Failed to test GitHub connection: ").size());
+}
+
+TEST_F(GithubTokenTest, OtherProvidersAreUnsupportedAndSendNothing) {
+    for (const char* provider : {"GitHub", "gitlab", ""}) {
+        const CommandResult answer = test_token(provider, kAccessToken);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), std::string("Unsupported provider: ") + provider);
+    }
+    EXPECT_EQ(github->requests().size(), requests_before);
+}
+
+TEST_F(GithubTokenTest, TokenWithALineBreakIsNeverSent) {
+    github->answer_with(200);
+    for (const char* token : {"ghp-s3cr3t\r\nX-Test: 1", "ghp-s3cr3t\nX-Test: 1", "a\rb"}) {
+        const CommandResult answer = test_token("github", token);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(*answer, false);
+    }
+    EXPECT_EQ(github->requests().size(), requests_before);
+}
+
+}  // namespace
+}  // namespace wexo::testing

@@ -1,0 +1,107 @@
+#include "support/github_stand_in.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <stdexcept>
+
+namespace wexo::testing {
+namespace {
+
+std::string lower(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string read_head(int connection) {
+    std::string head;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(got));
+    }
+    return head.substr(0, head.find("\r\n\r\n"));
+}
+
+GithubStandIn::Request parse_head(const std::string& head) {
+    GithubStandIn::Request request;
+    std::istringstream lines(head);
+    std::string line;
+    std::getline(lines, line);
+    std::istringstream request_line(line);
+    request_line >> request.method >> request.path;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        request.headers.emplace_back(line.substr(0, colon), value);
+    }
+    return request;
+}
+
+}  // namespace
+
+std::string GithubStandIn::Request::header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (lower(key) == lower(name)) return value;
+    return {};
+}
+
+GithubStandIn::GithubStandIn() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_, 8) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("GitHub stand-in: cannot listen on loopback");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+GithubStandIn::~GithubStandIn() {
+    stopping_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+}
+
+std::string GithubStandIn::base_url() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<GithubStandIn::Request> GithubStandIn::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void GithubStandIn::serve() {
+    while (!stopping_) {
+        const int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0) continue;
+        const std::string head = read_head(connection);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(parse_head(head));
+        }
+        if (const int status = status_; status != 0) {
+            const std::string answer = "HTTP/1.1 " + std::to_string(status) +
+                                       " Stand-in\r\nContent-Type: application/json\r\n"
+                                       "Content-Length: 2\r\nConnection: close\r\n\r\n{}";
+            send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        }
+        close(connection);
+    }
+}
+
+}  // namespace wexo::testing
