@@ -42,13 +42,13 @@ std::string base64_encode(std::string_view bytes) {
 // Only the canonical padded form is accepted: the decoded bytes must encode back to the text.
 std::optional<std::string> base64_decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
-    std::string bytes(3 * (text.size() / 4), '\0');
-    const int count = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                      bytes_of(text), length_of(text));
-    if (count < 0) return std::nullopt;
     std::size_t padding = 0;
     while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
         ++padding;
+    std::string bytes(3 * (text.size() / 4), '\0');
+    const int count = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                      bytes_of(text), length_of(text));
+    if (count < 0 || static_cast<std::size_t>(count) < padding) return std::nullopt;
     bytes.resize(static_cast<std::size_t>(count) - padding);
     if (base64_encode(bytes) != text) return std::nullopt;
     return bytes;

@@ -84,6 +84,7 @@ TEST(TokenCipherTest, DamagedValuesAreRefused) {
          "Sealed token: not valid Base64"},
         {"line break", "v1:" + body.substr(0, 8) + "\n" + body.substr(8),
          "Sealed token: not valid Base64"},
+        {"padding only", "v1:====", "Sealed token: not valid Base64"},
         {"padding dropped", "v1:" + body.substr(0, body.find('=')),
          "Sealed token: not valid Base64"},
         {"no tag room", "v1:" + too_short, "Sealed token: too short"},
