@@ -8,15 +8,17 @@
 namespace wexo::auth {
 namespace {
 
-// The accounts the sign-in text may name: those whose e-mail address it is, then those whose
-// user name it is. One account's e-mail address may be another's user name.
+// The accounts the sign-in text may name: those whose e-mail address it is, then the other rows
+// the database matched (by user name). One account's e-mail address may be another's user name.
+// The database's comparison decides the match (a char column compares without the padding that
+// its decoded text keeps), so no row it returned is left out.
 std::vector<const User*> candidates(const std::vector<User>& users, const std::string& name) {
     std::vector<const User*> ordered;
     for (const User& user : users) {
         if (user.email == name) ordered.push_back(&user);
     }
     for (const User& user : users) {
-        if (user.email != name && user.username == name) ordered.push_back(&user);
+        if (user.email != name) ordered.push_back(&user);
     }
     return ordered;
 }

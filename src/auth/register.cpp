@@ -18,12 +18,11 @@ std::string new_user_id() {
 }  // namespace
 
 CommandResult register_user(DatabasePool& db, const RegisterRequest& request) {
-    // The row client reads 32-bit integers; a count of accounts fits.
     Result<Row> existing =
-        db.fetch_one("SELECT COUNT(*)::int4 AS count FROM users WHERE email = $1 OR username = $2",
+        db.fetch_one("SELECT COUNT(*) FROM users WHERE email = $1 OR username = $2",
                      {Param::text(request.email), Param::text(request.username)});
     if (!existing) return failure("Database query failed: " + existing.error());
-    Result<std::int32_t> count = existing->int4("count");
+    Result<std::int64_t> count = existing->int8("count");
     if (!count) return failure("Database query failed: " + count.error());
     if (*count >= 1) return failure("User already exists");
 

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "auth/auth.h"
 #include "auth/base64url.h"
@@ -17,11 +18,15 @@ Unexpected<std::string> jwt_failure(const std::string& description) {
     return failure("JWT error: " + description);
 }
 
-std::string hmac_sha256(std::string_view key, std::string_view text) {
+// A failed HMAC must not leave an empty signature that an unsigned token would match.
+Result<std::string> hmac_sha256(std::string_view key, std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length);
+    if (key.size() > static_cast<std::size_t>(INT_MAX) ||
+        !HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length)) {
+        return failure("HMAC-SHA-256 failed");
+    }
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
@@ -39,6 +44,8 @@ Result<Json> decode_json_part(std::string_view part) {
     } catch (const Json::parse_error& error) {
         // The library's message quotes the input, and no part of a token is repeated.
         return failure("JSON error: not valid JSON at byte " + std::to_string(error.byte));
+    } catch (const Json::out_of_range&) {
+        return failure("JSON error: a number beyond the range of a double");
     }
     if (!json.is_object()) return failure("JSON error: invalid type: expected a JSON object");
     return json;
@@ -81,15 +88,19 @@ Status<> check_no_audience(const Json& payload) {
 
 }  // namespace
 
-std::string sign_token_parts(std::string_view header_json, std::string_view payload_json,
-                             std::string_view key) {
+Result<std::string> sign_token_parts(std::string_view header_json, std::string_view payload_json,
+                                     std::string_view key) {
     const std::string signed_text =
         base64url_encode(header_json) + "." + base64url_encode(payload_json);
-    return signed_text + "." + token_signature(signed_text, key);
+    Result<std::string> signature = token_signature(signed_text, key);
+    if (!signature) return failure(std::move(signature.error()));
+    return signed_text + "." + *signature;
 }
 
-std::string token_signature(std::string_view signed_text, std::string_view key) {
-    return base64url_encode(hmac_sha256(key, signed_text));
+Result<std::string> token_signature(std::string_view signed_text, std::string_view key) {
+    Result<std::string> digest = hmac_sha256(key, signed_text);
+    if (!digest) return failure(std::move(digest.error()));
+    return base64url_encode(*digest);
 }
 
 Result<Claims> verify_token_with(std::string_view token, std::string_view key,
@@ -107,8 +118,9 @@ Result<Claims> verify_token_with(std::string_view token, std::string_view key,
     if (!alg) return jwt_failure(alg.error());
     if (*alg != "HS256") return jwt_failure("InvalidAlgorithm");
 
-    const std::string expected = token_signature(signed_text, key);
-    if (!equal_in_constant_time(expected, signature)) return jwt_failure("InvalidSignature");
+    const Result<std::string> expected = token_signature(signed_text, key);
+    if (!expected) return jwt_failure(expected.error());
+    if (!equal_in_constant_time(*expected, signature)) return jwt_failure("InvalidSignature");
 
     Result<Json> payload = decode_json_part(signed_text.substr(payload_dot + 1));
     if (!payload) return jwt_failure(payload.error());
@@ -132,12 +144,16 @@ Result<std::string> sign_claims(const Claims& claims, std::string_view key) {
     payload["sub"] = claims.sub;
     payload["email"] = claims.email;
     payload["exp"] = claims.exp;
+    std::string payload_json;
     try {
-        return sign_token_parts(header.dump(), payload.dump(), key);
+        payload_json = payload.dump();
     } catch (const Json::type_error& error) {
         // A claim that is not valid UTF-8 has no JSON form.
         return jwt_failure(error.what());
     }
+    Result<std::string> token = sign_token_parts(header.dump(), payload_json, key);
+    if (!token) return jwt_failure(token.error());
+    return token;
 }
 
 }  // namespace wexo::auth

@@ -13,15 +13,16 @@ namespace wexo::auth {
 constexpr std::uint64_t kTokenLifetimeSeconds = 604800;
 constexpr std::int64_t kExpiryGraceSeconds = 60;
 
-// The unpadded URL-safe Base64 of the text's HMAC-SHA-256 under the key.
-std::string token_signature(std::string_view signed_text, std::string_view key);
+// The unpadded URL-safe Base64 of the text's HMAC-SHA-256 under the key, or why the HMAC
+// could not be made.
+Result<std::string> token_signature(std::string_view signed_text, std::string_view key);
 
 // "header.payload.signature": both texts in Base64, signed with HMAC-SHA-256 under the key.
-std::string sign_token_parts(std::string_view header_json, std::string_view payload_json,
-                             std::string_view key);
+Result<std::string> sign_token_parts(std::string_view header_json, std::string_view payload_json,
+                                     std::string_view key);
 
 // The standard header with the claims, signed under the key; "JWT error: " and the cause
-// when a claim has no JSON form.
+// when a claim has no JSON form or the signature cannot be made.
 Result<std::string> sign_claims(const Claims& claims, std::string_view key);
 
 // The token's claims when it verifies under the key at the Unix time `now_seconds`; else

@@ -71,6 +71,7 @@ class Row {
 
     Result<std::string> text(std::string_view column) const;
     Result<std::int32_t> int4(std::string_view column) const;
+    Result<std::int64_t> int8(std::string_view column) const;
     Result<bool> boolean(std::string_view column) const;
     Result<std::vector<std::string>> text_array(std::string_view column) const;
     Result<Json> jsonb(std::string_view column) const;
@@ -78,6 +79,7 @@ class Row {
 
     Result<std::optional<std::string>> optional_text(std::string_view column) const;
     Result<std::optional<std::int32_t>> optional_int4(std::string_view column) const;
+    Result<std::optional<std::int64_t>> optional_int8(std::string_view column) const;
     Result<std::optional<bool>> optional_boolean(std::string_view column) const;
     Result<std::optional<std::vector<std::string>>> optional_text_array(
         std::string_view column) const;

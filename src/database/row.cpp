@@ -41,13 +41,22 @@ Result<std::string> parse_text(const std::string& text) {
     return text;
 }
 
-Result<std::int32_t> parse_int4(const std::string& text) {
-    std::int32_t value = 0;
+template <class Integer>
+Result<Integer> parse_integer(const std::string& text, std::string_view type_name) {
+    Integer value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) {
-        return failure("invalid int4 value \"" + text + "\"");
+        return failure("invalid " + std::string(type_name) + " value \"" + text + "\"");
     }
     return value;
+}
+
+Result<std::int32_t> parse_int4(const std::string& text) {
+    return parse_integer<std::int32_t>(text, "int4");
+}
+
+Result<std::int64_t> parse_int8(const std::string& text) {
+    return parse_integer<std::int64_t>(text, "int8");
 }
 
 Result<bool> parse_bool(const std::string& text) {
@@ -202,6 +211,10 @@ Result<std::optional<std::int32_t>> Row::optional_int4(std::string_view column) 
     return decode<std::int32_t>(columns_, column, has_oid<oid::kInt4>, "int4", parse_int4);
 }
 
+Result<std::optional<std::int64_t>> Row::optional_int8(std::string_view column) const {
+    return decode<std::int64_t>(columns_, column, has_oid<oid::kInt8>, "int8", parse_int8);
+}
+
 Result<std::optional<bool>> Row::optional_boolean(std::string_view column) const {
     return decode<bool>(columns_, column, has_oid<oid::kBool>, "boolean", parse_bool);
 }
@@ -227,6 +240,10 @@ Result<std::string> Row::text(std::string_view column) const {
 
 Result<std::int32_t> Row::int4(std::string_view column) const {
     return required(column, optional_int4(column));
+}
+
+Result<std::int64_t> Row::int8(std::string_view column) const {
+    return required(column, optional_int8(column));
 }
 
 Result<bool> Row::boolean(std::string_view column) const {

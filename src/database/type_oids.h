@@ -9,6 +9,7 @@ namespace wexo {
 namespace oid {
 inline constexpr unsigned kBool = 16;
 inline constexpr unsigned kName = 19;
+inline constexpr unsigned kInt8 = 20;
 inline constexpr unsigned kInt4 = 23;
 inline constexpr unsigned kText = 25;
 inline constexpr unsigned kOid = 26;

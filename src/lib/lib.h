@@ -1,9 +1,16 @@
 #pragma once
 
+#include "common/result.h"
+#include "platform/shell/app_handle.h"
+
 namespace wexo {
 
 // Start-up: assembles the shell, builds its context and runs the event loop until the
 // application ends. Exits the process with 101 on a failed start.
 int run(int argc, char** argv);
+
+// Called once by the shell on the main thread, after the start-up windows exist: opens the
+// database pool and keeps it in managed state.
+Status<> setup_hook(shell::AppHandle& app);
 
 }  // namespace wexo

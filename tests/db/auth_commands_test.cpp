@@ -279,6 +279,16 @@ TEST_F(AuthCommandsTest, LoginReadsTheAccountWhateverExtraColumns) {
     EXPECT_EQ(ok("login", sign_in("ann", "pw"))["user"]["username"], "ann");
 }
 
+// A char(n) column reads back padded, yet the database compares it without the padding: the
+// account it matched signs in.
+TEST_F(AuthCommandsTest, LoginSignsInTheAccountTheDatabaseMatchedByAPaddedName) {
+    const std::string id =
+        ok("register", registration("ann", "ann@example.com", "pw"))["user"]["id"];
+    const SchemaRestore restore{db(), {"ALTER TABLE users ALTER COLUMN username TYPE text"}};
+    exec("ALTER TABLE users ALTER COLUMN username TYPE char(12)");
+    EXPECT_EQ(ok("login", sign_in("ann", "pw"))["user"]["id"], id);
+}
+
 struct CurrentUserCase {
     const char* name;
     bool valid_token;

@@ -73,6 +73,12 @@ TEST_F(StatementTest, TypedValuesRoundTrip) {
         ASSERT_TRUE(row) << row.error();
         EXPECT_EQ(*row->int4("v"), value);
     }
+    for (std::int64_t value : {std::int64_t{0}, std::int64_t{INT64_MIN}, std::int64_t{INT64_MAX}}) {
+        auto row =
+            db().fetch_one("SELECT $1::text::int8 AS v", {Param::text(std::to_string(value))});
+        ASSERT_TRUE(row) << row.error();
+        EXPECT_EQ(*row->int8("v"), value);
+    }
     for (bool value : {true, false}) {
         auto row = db().fetch_one("SELECT $1 AS v", {Param::boolean(value)});
         ASSERT_TRUE(row) << row.error();
@@ -184,6 +190,7 @@ TEST_F(StatementTest, DecodingFailuresNameTheColumn) {
         {row->text("nothing").error(), "error decoding column \"nothing\": unexpected NULL"},
         {row->text("num").error(), "error decoding column \"num\": type int4 is not text"},
         {row->int4("word").error(), "error decoding column \"word\": type text is not int4"},
+        {row->int8("num").error(), "error decoding column \"num\": type int4 is not int8"},
         {row->timestamptz("local").error(),
          "error decoding column \"local\": type timestamp is not timestamptz"},
         {row->timestamptz("forever").error(),

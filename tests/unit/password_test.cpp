@@ -59,5 +59,15 @@ TEST(PasswordTest, UnreadableStoredHashIsAHashingError) {
     }
 }
 
+// Well-formed PHC strings that name another algorithm or lack the output cannot match.
+TEST(PasswordTest, ReadableStringThatCannotBeCheckedIsAMismatch) {
+    for (const char* stored : {"$scrypt$ln=15,r=8,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA",
+                               "$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHQ"}) {
+        Result<bool> verified = verify_password("secret", stored);
+        ASSERT_TRUE(verified) << stored << ": " << verified.error();
+        EXPECT_FALSE(*verified) << stored;
+    }
+}
+
 }  // namespace
 }  // namespace wexo::auth

@@ -20,7 +20,7 @@ std::string claims_json(std::int64_t exp) {
 
 std::string token_with(const std::string& payload, const char* header = kHeader,
                        const char* key = kKey) {
-    return sign_token_parts(header, payload, key);
+    return sign_token_parts(header, payload, key).value();
 }
 
 TEST(TokenTest, SignsClaimsThatVerify) {
@@ -74,7 +74,7 @@ TEST_P(TokenRefusalTest, FailsWithTheVerifierDescription) {
 }
 
 std::string signed_text(const std::string& text) {
-    return text + "." + token_signature(text, kKey);
+    return text + "." + token_signature(text, kKey).value();
 }
 
 std::string with_signature_of(const std::string& token, const std::string& other) {
@@ -116,6 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HeaderNotJson",
                     base64url_encode("{alg") + "." + kValid.substr(kValid.find('.') + 1),
                     "JWT error: JSON error: ", true},
+        RefusalCase{"HeaderNumberOutOfRange",
+                    base64url_encode(R"({"alg":"HS256","n":1e1000})") + "." +
+                        kValid.substr(kValid.find('.') + 1),
+                    "JWT error: JSON error: ", true},
         RefusalCase{"HeaderWithoutAlg", token_with(claims_json(kNow), R"({"typ":"JWT"})"),
                     "JWT error: JSON error: missing field `alg`"},
         RefusalCase{"PayloadNotBase64", signed_text(base64url_encode(kHeader) + ".pay=load"),
@@ -129,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NegativeExp", token_with(R"({"sub":"u","email":"e","exp":-1})"),
                     "JWT error: JSON error: ", true},
         RefusalCase{"FractionalExp", token_with(R"({"sub":"u","email":"e","exp":1.5})"),
+                    "JWT error: JSON error: ", true},
+        RefusalCase{"ExpOutOfRange", token_with(R"({"sub":"u","email":"e","exp":1e1000})"),
                     "JWT error: JSON error: ", true},
         RefusalCase{"NumericSub", token_with(R"({"sub":7,"email":"e","exp":1})"),
                     "JWT error: JSON error: ", true}),

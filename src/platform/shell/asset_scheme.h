@@ -1,0 +1,13 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "platform/shell/builder.h"
+
+namespace wexo::shell {
+
+// Serves wexo://localhost/<path> from the asset lookup; the scheme counts as secure and
+// CORS-enabled, so module scripts and storage work as on an HTTPS origin.
+void serve_assets(WebKitWebContext* context, const Config& config);
+
+}  // namespace wexo::shell

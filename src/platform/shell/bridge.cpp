@@ -1,0 +1,151 @@
+#include "platform/shell/bridge.h"
+
+#include <glib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+
+namespace wexo::shell {
+
+namespace {
+
+constexpr std::string_view kBridgeScript = R"js((() => {
+  if (location.protocol !== "wexo:" || !window.webkit || !window.webkit.messageHandlers.wexo) return;
+  const channel = window.webkit.messageHandlers.wexo;
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const PromiseType = Promise;
+  const key = @KEY@;
+  const callbacks = new Map();
+  let lastCallback = 0;
+  const text = (error) => String(error && error.message ? error.message : error);
+  const base64 = (bytes) => {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  };
+  const invoke = (command, args) => {
+    let message;
+    if (args instanceof ArrayBuffer) args = new Uint8Array(args);
+    if (ArrayBuffer.isView(args))
+      message = { key, command, bytes: base64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength)) };
+    else
+      message = { key, command, args: args === undefined ? {} : args };
+    return new PromiseType((resolve, reject) => {
+      let sent;
+      try { sent = post(stringify(message)); } catch (error) { reject(text(error)); return; }
+      sent.then((answer) => {
+        const reply = parse(answer);
+        if (reply.ok) resolve(reply.value); else reject(reply.error);
+      }, (error) => reject(text(error)));
+    });
+  };
+  const registerCallback = (fn) => {
+    const id = ++lastCallback;
+    callbacks.set(id, fn);
+    return id;
+  };
+  const unregisterCallback = (id) => { callbacks.delete(id); };
+  const runCallback = (id, message) => {
+    const fn = callbacks.get(id);
+    if (fn) fn(message);
+  };
+  Object.defineProperty(window, "__wexo", {
+    value: Object.freeze({ invoke, registerCallback, unregisterCallback, runCallback,
+                           metadata: Object.freeze({ windowLabel: @LABEL@ }) }),
+    writable: false, configurable: false, enumerable: false,
+  });
+})();
+)js";
+
+std::string replace_all(std::string text, std::string_view marker, const std::string& value) {
+    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+        text.replace(at, marker.size(), value);
+        at += value.size();
+    }
+    return text;
+}
+
+std::string dump(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool same_key(std::string_view given, std::string_view key) {
+    return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
+}
+
+std::optional<RawBytes> decode_base64(const std::string& text) {
+    for (char c : text) {
+        if (!g_ascii_isalnum(c) && c != '+' && c != '/' && c != '=') return std::nullopt;
+    }
+    gsize length = 0;
+    std::unique_ptr<guchar, decltype(&g_free)> data(g_base64_decode(text.c_str(), &length), g_free);
+    return RawBytes(data.get(), data.get() + length);
+}
+
+}  // namespace
+
+std::string random_invoke_key() {
+    std::array<unsigned char, 32> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        throw std::runtime_error("the system's random source failed");
+    }
+    gchar* text = g_base64_encode(bytes.data(), bytes.size());
+    std::string key(text);
+    g_free(text);
+    return key;
+}
+
+std::string bridge_script(std::string_view key, std::string_view window_label) {
+    std::string script(kBridgeScript);
+    script = replace_all(std::move(script), "@KEY@", dump(Json(std::string(key))));
+    return replace_all(std::move(script), "@LABEL@", dump(Json(std::string(window_label))));
+}
+
+std::optional<BridgeMessage> read_bridge_message(std::string_view text, std::string_view key) {
+    Json message = Json::parse(text, nullptr, false);
+    if (!message.is_object()) return std::nullopt;
+    auto given_key = message.find("key");
+    auto command = message.find("command");
+    if (given_key == message.end() || !given_key->is_string() ||
+        !same_key(given_key->get_ref<const std::string&>(), key)) {
+        return std::nullopt;
+    }
+    if (command == message.end() || !command->is_string()) return std::nullopt;
+    BridgeMessage read{command->get<std::string>(), Json::object()};
+    if (auto bytes = message.find("bytes"); bytes != message.end()) {
+        if (!bytes->is_string()) return std::nullopt;
+        auto decoded = decode_base64(bytes->get<std::string>());
+        if (!decoded) return std::nullopt;
+        read.payload = std::move(*decoded);
+    } else if (auto args = message.find("args"); args != message.end()) {
+        read.payload = std::move(*args);
+    }
+    return read;
+}
+
+std::string value_answer(const Json& value) {
+    return dump(Json{{"ok", true}, {"value", value}});
+}
+
+std::string error_answer(std::string_view error) {
+    return dump(Json{{"ok", false}, {"error", std::string(error)}});
+}
+
+bool is_own_origin(std::string_view uri) {
+    std::string text(uri);
+    std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(
+        g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
+    if (!parsed) return false;
+    const char* host = g_uri_get_host(parsed.get());
+    return g_strcmp0(g_uri_get_scheme(parsed.get()), "wexo") == 0 &&
+           g_strcmp0(host, "localhost") == 0 && g_uri_get_port(parsed.get()) == -1 &&
+           g_uri_get_userinfo(parsed.get()) == nullptr;
+}
+
+}  // namespace wexo::shell

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+#include "platform/shell/invoke.h"
+
+namespace wexo::shell {
+
+// A fresh random key for this launch, as Base64 text.
+std::string random_invoke_key();
+
+// The page-side bridge for one window: defines window.__wexo, holding the key in its closure.
+std::string bridge_script(std::string_view key, std::string_view window_label);
+
+struct BridgeMessage {
+    std::string command;
+    InvokePayload payload;
+};
+
+// Reads one message of the page-side bridge; none when it is malformed or its key is wrong.
+std::optional<BridgeMessage> read_bridge_message(std::string_view text, std::string_view key);
+
+// The texts the page-side bridge turns into a resolved or a rejected promise.
+std::string value_answer(const Json& value);
+std::string error_answer(std::string_view error);
+
+// Whether the address belongs to the application's own origin, wexo://localhost.
+bool is_own_origin(std::string_view uri);
+
+}  // namespace wexo::shell

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "platform/shell/app_handle.h"
+#include "platform/shell/assets.h"
+#include "platform/shell/invoke.h"
+#include "platform/shell/plugin.h"
+#include "shell_context/shell_context.h"
+
+namespace wexo::shell {
+
+// What the shell needs from the application's generated context.
+struct Config {
+    AppIdentity identity;
+    std::vector<WindowConfig> windows;
+    // The file for a request path of the application's own origin, or none.
+    std::function<std::optional<ServedAsset>(std::string_view path)> find_asset;
+    // Whether the window with this label may call the shell operation (full name); the flag says
+    // whether the calling page is the application's own.
+    std::function<bool(std::string_view operation, std::string_view window, bool own_page)> allows;
+    // Given to every window; none when it has no pixels.
+    WindowIcon icon{};
+};
+
+using SetupHook = std::function<Status<>(AppHandle&)>;
+// Takes a call of an application command; says whether it knew the command.
+using CommandHandler = std::function<bool(AppHandle&, InvokeCall)>;
+
+// Assembles the shell and runs its event loop.
+class Builder {
+  public:
+    Builder& plugin(Plugin plugin);
+    Builder& setup(SetupHook hook);
+    Builder& invoke_handler(CommandHandler handler);
+    // Lets WebKitWebDriver drive the windows.
+    Builder& automation(bool allowed);
+
+    // Creates the configured windows once the loop is ready, then runs the setup hook. Yields the
+    // loop's exit code, or why the shell could not run; a failed setup ends the process with
+    // status 101.
+    Result<int> run(Config config);
+
+  private:
+    std::vector<Plugin> plugins_;
+    SetupHook setup_;
+    CommandHandler handler_;
+    bool automation_ = false;
+};
+
+}  // namespace wexo::shell

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+namespace wexo::shell {
+
+// Runs the function on the GTK main loop's thread; callable from any thread. A call made on
+// the main thread itself runs at once.
+void run_on_main(std::function<void()> function);
+
+// Runs the function on the main loop once it is idle, also when called from the main thread.
+void run_when_idle(std::function<void()> function);
+
+// Runs the function on the loop's next turn, before any waiting event is delivered.
+void run_first(std::function<void()> function);
+
+}  // namespace wexo::shell

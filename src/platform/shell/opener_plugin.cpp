@@ -1,0 +1,114 @@
+#include "platform/shell/opener_plugin.h"
+
+#include <gio/gio.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "platform/shell/operation_args.h"
+
+namespace wexo::shell {
+
+namespace {
+
+// Runs after the page's own handlers (it listens on the window, bubbling), so a click the page
+// handled is left alone.
+constexpr const char* kClickRule = R"js((() => {
+  if (!window.__wexo) return;
+  const invoke = window.__wexo.invoke;
+  const schemes = ["http:", "https:", "mailto:", "tel:"];
+  window.addEventListener("click", (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const link = event.composedPath().find((node) => node instanceof Element && node.tagName === "A");
+    if (!link || !link.href) return;
+    if (link.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
+    let url;
+    try { url = new URL(link.href, location.href); } catch { return; }
+    if (!schemes.includes(url.protocol)) return;
+    if (url.origin !== "null" && url.origin === location.origin) return;
+    event.preventDefault();
+    invoke("plugin:opener.open_url", { url: url.href }).catch((error) => console.error(error));
+  });
+})();
+)js";
+
+std::string take_message(GError* error) {
+    std::string message = error != nullptr ? error->message : "unknown error";
+    if (error != nullptr) g_error_free(error);
+    return message;
+}
+
+Status<> launch_default(const std::string& uri) {
+    // Tests name a file that collects the addresses instead of launching a program.
+    if (const char* log = std::getenv("WEXO_OPEN_URL_LOG"); log != nullptr && *log != '\0') {
+        std::ofstream(log, std::ios::app) << uri << '\n';
+        return Ok{};
+    }
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+        return failure(take_message(error));
+    }
+    return Ok{};
+}
+
+Result<Json> open_url(const UrlScope& scope, OperationCall& call) {
+    auto url = text_arg(call.args, "url");
+    if (!url) return failure(url.error());
+    if (!scope(*url)) return failure("Not allowed to open url " + *url);
+    auto opened = launch_default(*url);
+    if (!opened) return failure(opened.error());
+    return Json(nullptr);
+}
+
+// The file manager's ShowItems selects the item; without one, its folder opens.
+Result<Json> reveal_item(OperationCall& call) {
+    auto path = text_arg(call.args, "path");
+    if (!path) return failure(path.error());
+    std::unique_ptr<GFile, decltype(&g_object_unref)> file(g_file_new_for_path(path->c_str()),
+                                                           g_object_unref);
+    if (!g_file_query_exists(file.get(), nullptr)) {
+        return failure("Failed to reveal " + *path + ": No such file or directory");
+    }
+    gchar* uri = g_file_get_uri(file.get());
+    const std::string item(uri);
+    g_free(uri);
+    // Without a session bus there is no file manager to ask, and none is started for it.
+    GDBusConnection* bus = g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr
+                               ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
+                               : nullptr;
+    if (bus != nullptr) {
+        const gchar* items[] = {item.c_str(), nullptr};
+        GVariant* answer = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        g_object_unref(bus);
+        if (answer != nullptr) {
+            g_variant_unref(answer);
+            return Json(nullptr);
+        }
+    }
+    std::unique_ptr<GFile, decltype(&g_object_unref)> folder(g_file_get_parent(file.get()),
+                                                             g_object_unref);
+    gchar* folder_uri = g_file_get_uri(folder ? folder.get() : file.get());
+    auto opened = launch_default(folder_uri);
+    g_free(folder_uri);
+    if (!opened) return failure("Failed to reveal " + *path + ": " + opened.error());
+    return Json(nullptr);
+}
+
+}  // namespace
+
+Plugin opener_plugin(bool open_links_on_click, UrlScope scope) {
+    Plugin plugin{"opener", {}, {}};
+    plugin.operations = {
+        {"open_url",
+         [scope = std::move(scope)](OperationCall& call) { return open_url(scope, call); }},
+        {"reveal_item", reveal_item},
+    };
+    if (open_links_on_click) plugin.page_scripts.emplace_back(kClickRule);
+    return plugin;
+}
+
+}  // namespace wexo::shell

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/shell/plugin.h"
+
+namespace wexo::shell {
+
+// Whether the open-URL operation may open the address.
+using UrlScope = std::function<bool(std::string_view url)>;
+
+// The link opener: opens addresses and files with the system's default handler. With opening on
+// click, its page script sends clicks on external links there instead of the web view.
+Plugin opener_plugin(bool open_links_on_click, UrlScope scope);
+
+}  // namespace wexo::shell

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+
+#include "platform/shell/invoke.h"
+
+namespace wexo::shell {
+
+// Answers one bridge message through its WebKit reply; answers from any thread are handed to
+// the main loop, and only the first answer counts.
+class ScriptReply final : public Responder {
+  public:
+    ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context);
+    ~ScriptReply() override;
+    ScriptReply(const ScriptReply&) = delete;
+    ScriptReply& operator=(const ScriptReply&) = delete;
+
+    void resolve(Json value) override;
+    void reject(std::string error) override;
+
+  private:
+    void answer(std::string text);
+
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    std::atomic<bool> answered_ = false;
+};
+
+}  // namespace wexo::shell

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json.h"
+#include "shell_context/shell_context.h"
+
+namespace wexo::shell {
+
+class Application;
+
+// One GTK window with its web view and its own content manager, which tells the bridge which
+// window called. Destroying the GTK window ends the object through Application::forget_window.
+class Window {
+  public:
+    Window(Application& app, WindowConfig config);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    const std::string& label() const { return config_.label; }
+    const WindowConfig& config() const { return config_; }
+    GtkWindow* gtk() const { return window_; }
+    WebKitWebView* view() const { return view_; }
+
+    // Page-side listeners of events; a new document drops them all.
+    std::uint32_t listen(std::string event, std::uint32_t handler);
+    void unlisten(std::string_view event, std::uint32_t listener_id);
+    void deliver(std::string_view event, const Json& payload);
+
+  private:
+    struct Listener {
+        std::string event;
+        std::uint32_t id;
+        std::uint32_t handler;
+    };
+
+    void build_window();
+    void install_scripts();
+
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
+                               WebKitScriptMessageReply* reply, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+
+    Application& app_;
+    WindowConfig config_;
+    WebKitUserContentManager* content_manager_;
+    WebKitWebView* view_;
+    GtkWindow* window_;
+    std::vector<Listener> listeners_;
+};
+
+}  // namespace wexo::shell

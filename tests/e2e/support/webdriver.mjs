@@ -1,0 +1,198 @@
+// A small W3C WebDriver client for the end-to-end tests: starts WebKitWebDriver on a free port
+// and drives the program named by WEXO_BINARY through it.
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import net from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+export const binary = process.env.WEXO_BINARY;
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export function tempFolder(name) {
+  return mkdtempSync(join(tmpdir(), `wexo-e2e-${name}-`));
+}
+
+// Starts the driver; the program it launches inherits `env` on top of this process's variables.
+// Each driver gets a fresh data folder, so web storage starts empty.
+export async function startDriver(env = {}) {
+  const port = await freePort();
+  const data = tempFolder("data");
+  mkdirSync(join(data, "cache"));
+  const child = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, MESA_SHADER_CACHE_DISABLE: "true", XDG_DATA_HOME: data, XDG_CACHE_HOME: join(data, "cache"), ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  // The program inherits the driver's streams, so its lines are collected here.
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  child.stderr.on("data", (chunk) => (output += chunk));
+  const base = `http://127.0.0.1:${port}`;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      const answer = await fetch(`${base}/status`);
+      if (answer.ok) break;
+    } catch {
+      if (attempt > 100) throw new Error("WebKitWebDriver did not start");
+    }
+    await sleep(100);
+  }
+  return {
+    base,
+    pid: child.pid,
+    output: () => output,
+    // Waits until the program has written the line.
+    async waitForLine(line, timeout = 10000) {
+      const until = Date.now() + timeout;
+      while (!output.split("\n").includes(line)) {
+        if (Date.now() > until) throw new Error(`no line ${JSON.stringify(line)} in:\n${output}`);
+        await sleep(50);
+      }
+    },
+    async stop() {
+      child.kill();
+      await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once("exit", resolve)));
+      rmSync(data, { recursive: true, force: true });
+    },
+  };
+}
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  static async start(driver, program = binary) {
+    const answer = await request(driver.base, "POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
+        },
+      },
+    });
+    const session = new Session(driver.base, answer.sessionId);
+    await session.call("POST", "/timeouts", { implicit: 3000, script: 20000 });
+    return session;
+  }
+
+  call(method, path, body) {
+    return request(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  async end() {
+    await request(this.base, "DELETE", `/session/${this.id}`).catch(() => {});
+  }
+
+  execute(script, ...args) {
+    return this.call("POST", "/execute/sync", { script, args });
+  }
+
+  executeAsync(script, ...args) {
+    return this.call("POST", "/execute/async", { script, args });
+  }
+
+  // Calls the bridge in the current window; answers {value} or {error} with the plain text.
+  invoke(command, args) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__wexo.invoke(arguments[0], arguments[1]).then(
+         (value) => done({ value }), (error) => done({ error }));`,
+      command,
+      args,
+    );
+  }
+
+  // Waits until the script answers a truthy value in the current window.
+  async waitFor(script, timeout = 10000, ...args) {
+    const until = Date.now() + timeout;
+    for (;;) {
+      const value = await this.execute(script, ...args).catch(() => undefined);
+      if (value) return value;
+      if (Date.now() > until) throw new Error(`timed out waiting for: ${script}`);
+      await sleep(100);
+    }
+  }
+
+  windowHandles() {
+    return this.call("GET", "/window/handles");
+  }
+
+  currentHandle() {
+    return this.call("GET", "/window");
+  }
+
+  switchTo(handle) {
+    return this.call("POST", "/window", { handle });
+  }
+
+  // Switches to the window whose page answers `label` as its window label.
+  async switchToLabel(label, timeout = 10000) {
+    const until = Date.now() + timeout;
+    for (;;) {
+      for (const handle of await this.windowHandles()) {
+        await this.switchTo(handle);
+        const found = await this.execute("return window.__wexo && window.__wexo.metadata.windowLabel").catch(() => null);
+        if (found === label) return handle;
+      }
+      if (Date.now() > until) throw new Error(`no window labelled ${label}`);
+      await sleep(200);
+    }
+  }
+
+  rect() {
+    return this.call("GET", "/window/rect");
+  }
+
+  async element(css) {
+    const found = await this.call("POST", "/element", { using: "css selector", value: css });
+    return Object.values(found)[0];
+  }
+
+  click(element) {
+    return this.call("POST", `/element/${element}/click`, {});
+  }
+
+  // Clicks the element with a modifier key held ("\uE00A" Alt, "\uE009" Control, "\uE008" Shift).
+  async clickWith(element, key) {
+    const origin = { "element-6066-11e4-a52e-4f735466cecf": element };
+    await this.call("POST", "/actions", {
+      actions: [
+        { type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "pause", duration: 0 },
+          { type: "pause", duration: 0 }, { type: "keyUp", value: key }] },
+        { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+          { type: "pointerMove", origin, x: 0, y: 0 },
+          { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }, { type: "pause", duration: 0 }] },
+      ],
+    });
+    await this.call("DELETE", "/actions");
+  }
+}
+
+async function request(base, method, path, body) {
+  const answer = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  const parsed = text ? JSON.parse(text) : {};
+  if (!answer.ok) {
+    const error = new Error(`${method} ${path}: ${parsed.value?.error}: ${parsed.value?.message}`);
+    error.webdriver = parsed.value?.error;
+    throw error;
+  }
+  return parsed.value;
+}

@@ -1,0 +1,168 @@
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { Session, startDriver } from "./support/webdriver.mjs";
+
+const popupOptions = {
+  label: "recording-popup",
+  url: "recording-popup.html",
+  title: "Wexo.ai Recording Studio",
+  width: 750,
+  height: 85,
+  x: 100,
+  y: 50,
+  minWidth: 700,
+  minHeight: 80,
+  maxWidth: 900,
+  maxHeight: 100,
+  center: false,
+  resizable: false,
+  decorations: false,
+  alwaysOnTop: true,
+  skipTaskbar: true,
+  transparent: true,
+  shadow: false,
+  dragDrop: false,
+};
+
+let driver;
+let session;
+let main;
+let popup;
+
+before(async () => {
+  driver = await startDriver();
+  session = await Session.start(driver);
+  main = await session.currentHandle();
+});
+
+after(async () => {
+  await session?.end();
+  await driver?.stop();
+});
+
+test("the main window opens the pop-up with its options, and only one", async () => {
+  assert.deepEqual(await session.invoke("plugin:webview.create_window", { options: popupOptions }), {
+    value: null,
+  });
+  assert.deepEqual(await session.invoke("plugin:webview.create_window", { options: popupOptions }), {
+    error: "a window with the label `recording-popup` already exists",
+  });
+  popup = await session.switchToLabel("recording-popup");
+  assert.equal(await session.call("GET", "/url"), "wexo://localhost/recording-popup.html");
+  assert.deepEqual(await session.rect(), { x: 100, y: 50, width: 750, height: 85 });
+  for (const [operation, expected] of [
+    ["plugin:window.title", "Wexo.ai Recording Studio"],
+    ["plugin:window.is_decorated", false],
+    ["plugin:window.is_always_on_top", true],
+    ["plugin:window.is_resizable", false],
+    ["plugin:window.inner_size", { width: 750, height: 85 }],
+    ["plugin:window.outer_position", { x: 100, y: 50 }],
+  ]) {
+    assert.deepEqual(await session.invoke(operation), { value: expected }, operation);
+  }
+  assert.equal((await session.windowHandles()).length, 2);
+});
+
+test("minimizing is refused to the main window and allowed to the pop-up", async () => {
+  await session.switchTo(main);
+  assert.deepEqual(await session.invoke("plugin:window.minimize"), {
+    error: "Command plugin:window.minimize not allowed by ACL",
+  });
+  await session.switchTo(popup);
+  assert.deepEqual(await session.invoke("plugin:window.minimize"), { value: null });
+  assert.deepEqual(await session.invoke("plugin:window.start_dragging"), { value: null });
+});
+
+test("the pop-up resolves the Downloads folder", async () => {
+  await session.switchTo(popup);
+  assert.deepEqual(await session.invoke("plugin:path.resolve_directory", { directory: "download" }), {
+    value: join(process.env.HOME, "Downloads"),
+  });
+  assert.deepEqual(await session.invoke("plugin:path.resolve_directory", { directory: "nowhere" }), {
+    error: "unknown directory `nowhere`",
+  });
+});
+
+async function listenAll(handle) {
+  await session.switchTo(handle);
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.received = [];
+    const handler = window.__wexo.registerCallback((message) => window.received.push(message));
+    Promise.all(["note-created", "recording-started"].map((event) =>
+      window.__wexo.invoke("plugin:event.listen", { event, handler })))
+      .then((ids) => { window.listenerIds = ids; done(ids); }, (error) => done({ error }));`);
+}
+
+test("both windows receive each event once with the payload unchanged", async () => {
+  const popupIds = await listenAll(popup);
+  const mainIds = await listenAll(main);
+  assert.equal(mainIds.length, 2);
+  assert.ok(popupIds.every((id) => typeof id === "number" && !mainIds.includes(id)));
+
+  const title = 'He said "hi"\nline two — Привет, 日本語 ✅';
+  assert.deepEqual(await session.invoke("notify_note_created", { noteTitle: title }), { value: null });
+  assert.deepEqual(await session.invoke("notify_recording_started", { noteTitle: "" }), { value: null });
+  await driver.waitForLine("📡 Emitting recording-started event to all windows: ");
+
+  for (const [handle, ids] of [[main, mainIds], [popup, popupIds]]) {
+    await session.switchTo(handle);
+    await session.waitFor("return window.received.length >= 2");
+    await sleep(300);
+    const received = await session.execute("return window.received");
+    assert.deepEqual(
+      received.sort((a, b) => a.event.localeCompare(b.event)),
+      [
+        { event: "note-created", id: ids[0], payload: { noteTitle: title } },
+        { event: "recording-started", id: ids[1], payload: { noteTitle: "" } },
+      ],
+    );
+  }
+});
+
+test("listening needs an event name and a callback id", async () => {
+  await session.switchTo(main);
+  for (const [args, error] of [
+    [{ event: "note created", handler: 1 }, "invalid argument `event`: only letters, digits, - / : and _"],
+    [{ event: "", handler: 1 }, "invalid argument `event`: only letters, digits, - / : and _"],
+    [{ handler: 1 }, "invalid argument `event`: expected a text"],
+    [{ event: "note-created", handler: -1 }, "invalid argument `handler`: expected a whole number"],
+  ]) {
+    assert.deepEqual(await session.invoke("plugin:event.listen", args), { error }, JSON.stringify(args));
+  }
+});
+
+test("a window that stopped listening receives nothing more", async () => {
+  await session.switchTo(popup);
+  const answer = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.received = [];
+    window.__wexo.invoke("plugin:event.unlisten", { event: "note-created", eventId: window.listenerIds[0] })
+      .then(done, (error) => done({ error }));`);
+  assert.equal(answer, null);
+  await session.switchTo(main);
+  await session.execute("window.received = []");
+  assert.deepEqual(await session.invoke("notify_note_created", { noteTitle: "after" }), { value: null });
+  await session.waitFor("return window.received.length === 1");
+  await sleep(300);
+  await session.switchTo(popup);
+  assert.deepEqual(await session.execute("return window.received"), []);
+});
+
+test("closing the pop-up leaves the main window alone", async () => {
+  await session.switchTo(popup);
+  // The window goes right after its answer; the call starts once the driver has its result.
+  await session.execute('setTimeout(() => window.__wexo.invoke("plugin:window.close"), 200);');
+  await session.switchTo(main);
+  for (let attempt = 0; (await session.windowHandles()).length > 1; attempt++) {
+    assert.ok(attempt < 50, "the pop-up did not close");
+    await sleep(100);
+  }
+  assert.deepEqual(await session.windowHandles(), [main]);
+  assert.deepEqual(await session.invoke("plugin:webview.create_window", { options: popupOptions }), {
+    value: null,
+  });
+});
