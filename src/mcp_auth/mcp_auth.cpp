@@ -2,6 +2,7 @@
 
 #include "auth/auth.h"
 #include "mcp_auth/github.h"
+#include "mcp_auth/token_cipher.h"
 #include "records/json_values.h"
 #include "records/row_reader.h"
 
@@ -92,11 +93,14 @@ CommandResult create_mcp_connection(DatabasePool& db, const std::string& token,
     if (!existing) return failure(existing.error());
     if (*existing) return failure("Connection for " + request.provider + " already exists");
 
+    auto tokens =
+        seal_tokens(request.access_token, request.refresh_token, user_id, request.provider);
+    if (!tokens) return failure("Failed to create MCP connection: " + tokens.error());
     auto row = db.fetch_one(
         kInsertStatement,
         {Param::text(user_id), Param::text(request.provider), Param::text(request.provider_user_id),
-         Param::text(request.provider_username), Param::text(request.access_token),
-         Param::text(request.refresh_token), Param::timestamptz(request.token_expires_at),
+         Param::text(request.provider_username), Param::text(tokens->access_token),
+         Param::text(tokens->refresh_token), Param::timestamptz(request.token_expires_at),
          Param::jsonb(stored_provider_data(request))});
     if (!row) return failure("Failed to create MCP connection: " + row.error());
     return connection_answer(*row, "Failed to create MCP connection: ");
@@ -107,9 +111,11 @@ CommandResult update_mcp_connection(DatabasePool& db, const std::string& token,
                                     const UpdateMcpAuthRequest& request) {
     if (auto session = auth::check_session(token, user_id); !session)
         return failure(session.error());
+    auto tokens = seal_tokens(request.access_token, request.refresh_token, user_id, provider);
+    if (!tokens) return failure("Failed to update MCP connection: " + tokens.error());
     auto row = db.fetch_optional(
         kUpdateStatement,
-        {Param::text(request.access_token), Param::text(request.refresh_token),
+        {Param::text(tokens->access_token), Param::text(tokens->refresh_token),
          Param::timestamptz(request.token_expires_at), Param::jsonb(request.provider_data),
          Param::text(user_id), Param::text(provider)});
     if (!row) return failure("Failed to update MCP connection: " + row.error());

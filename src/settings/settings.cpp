@@ -25,17 +25,20 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDefaultDatabaseUrl = "postgresql://postgres@localhost:5432/wexo_ai";
 constexpr std::string_view kDefaultGithubApiBaseUrl = "https://api.github.com";
-constexpr std::size_t kSigningKeyBytes = 32;
+constexpr std::size_t kGeneratedKeyBytes = 32;
 
 struct Entry {
     std::string Settings::*field;
     const char* key;
     const char* variable;
+    // A key of the program's own: generated when missing and stored in the file.
+    bool generated = false;
 };
 
-constexpr std::array<Entry, 5> kEntries{{
+constexpr std::array<Entry, 6> kEntries{{
     {&Settings::default_database_url, "default_database_url", "WEXO_DEFAULT_DATABASE_URL"},
-    {&Settings::token_signing_key, "token_signing_key", "WEXO_TOKEN_SIGNING_KEY"},
+    {&Settings::token_signing_key, "token_signing_key", "WEXO_TOKEN_SIGNING_KEY", true},
+    {&Settings::token_encryption_key, "token_encryption_key", "WEXO_TOKEN_ENCRYPTION_KEY", true},
     {&Settings::agent_base_url, "agent_base_url", "WEXO_AGENT_BASE_URL"},
     {&Settings::agent_api_key, "agent_api_key", "WEXO_AGENT_API_KEY"},
     {&Settings::github_api_base_url, "github_api_base_url", "WEXO_GITHUB_API_BASE_URL"},
@@ -108,7 +111,7 @@ Status<> write_file(const fs::path& path, const Json& content) {
 }
 
 std::string random_key() {
-    std::array<unsigned char, kSigningKeyBytes> bytes{};
+    std::array<unsigned char, kGeneratedKeyBytes> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
         throw std::runtime_error("the system's random source failed");
     }
@@ -124,8 +127,9 @@ std::string random_key() {
 }  // namespace
 
 Settings load_settings() {
-    Settings loaded{std::string(kDefaultDatabaseUrl), "", "", "",
-                    std::string(kDefaultGithubApiBaseUrl)};
+    Settings loaded;
+    loaded.default_database_url = kDefaultDatabaseUrl;
+    loaded.github_api_base_url = kDefaultGithubApiBaseUrl;
     const fs::path path = settings_path();
     auto file = read_file(path);
     if (!file) std::cerr << "Failed to read settings: " << file.error() << std::endl;
@@ -139,15 +143,17 @@ Settings load_settings() {
             loaded.*entry.field = value;
         }
     }
-    if (loaded.token_signing_key.empty()) {
-        loaded.token_signing_key = random_key();
-        // A broken settings file is left as it is; the key then lasts for this run only.
-        if (file) {
-            (*file)["token_signing_key"] = loaded.token_signing_key;
-            if (auto stored = write_file(path, *file); !stored) {
-                std::cerr << "Failed to store the token signing key: " << stored.error()
-                          << std::endl;
-            }
+    bool generated = false;
+    for (const auto& entry : kEntries) {
+        if (!entry.generated || !(loaded.*entry.field).empty()) continue;
+        loaded.*entry.field = random_key();
+        if (file) (*file)[entry.key] = loaded.*entry.field;
+        generated = true;
+    }
+    // A broken settings file is left as it is; the keys then last for this run only.
+    if (generated && file) {
+        if (auto stored = write_file(path, *file); !stored) {
+            std::cerr << "Failed to store the generated keys: " << stored.error() << std::endl;
         }
     }
     return loaded;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "mcp_auth/token_cipher.h"
 #include "support/data_fixture.h"
 #include "support/github_stand_in.h"
 #include "support/tricky_texts.h"
@@ -57,6 +58,16 @@ nlohmann::json unordered(const Json& value) {
     return nlohmann::json::parse(value.dump());
 }
 
+// A stored token column, opened with the binding of the row it stands in.
+std::string opened(const Json& row, const char* column) {
+    const auto token = mcp_auth::token_cipher().open(
+        row.at(column).get<std::string>(),
+        mcp_auth::token_binding(row.at("user_id").get<std::string>(),
+                                row.at("provider").get<std::string>(), column));
+    EXPECT_TRUE(token) << column << ": " << token.error();
+    return token ? *token : "";
+}
+
 void expect_no_stored_tokens(const Json& answer) {
     const std::string text = answer.dump();
     EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("access_token")));
@@ -88,8 +99,9 @@ TEST_F(McpConnectionsTest, CreateAnswersTheConnectionWithoutItsTokens) {
     expect_no_stored_tokens(connection);
 
     const Json row = stored("mcp_auth", user.id).at(0);
-    EXPECT_EQ(row.at("access_token"), kAccessToken);
-    EXPECT_EQ(row.at("refresh_token"), kRefreshToken);
+    EXPECT_THAT(row.dump(), ::testing::Not(::testing::HasSubstr(std::string(kSecretMarker))));
+    EXPECT_EQ(opened(row, "access_token"), kAccessToken);
+    EXPECT_EQ(opened(row, "refresh_token"), kRefreshToken);
 
     for (const Json& answer : {ok("get_mcp_connections", args()),
                                ok("get_mcp_connection", args({{"provider", "github"}}))}) {
@@ -163,7 +175,7 @@ TEST_F(McpConnectionsTest, UpdateReplacesOnlyTheGivenFields) {
            args({{"provider", "github"}, {"request", {{"access_token", "ghp-s3cr3t-new"}}}}));
     expect_no_stored_tokens(token_only);
     Json row = stored("mcp_auth", user.id).at(0);
-    EXPECT_EQ(row.at("access_token"), "ghp-s3cr3t-new");
+    EXPECT_EQ(opened(row, "access_token"), "ghp-s3cr3t-new");
     for (const char* key : {"refresh_token", "token_expires_at", "provider_data", "updated_at"})
         EXPECT_EQ(row.at(key), before.at(key)) << key;
 
@@ -177,7 +189,42 @@ TEST_F(McpConnectionsTest, UpdateReplacesOnlyTheGivenFields) {
     EXPECT_EQ(all.at("provider_data"), Json({{"anything", true}}));
     EXPECT_EQ(all.at("updated_at"), created.at("updated_at"));
     row = stored("mcp_auth", user.id).at(0);
-    EXPECT_EQ(row.at("refresh_token"), "ghr-s3cr3t-newer");
+    EXPECT_EQ(opened(row, "access_token"), "ghp-s3cr3t-newer");
+    EXPECT_EQ(opened(row, "refresh_token"), "ghr-s3cr3t-newer");
+}
+
+TEST_F(McpConnectionsTest, StoredTokensAreSealedForTheirOwnRow) {
+    Json request = github_request(nullptr);
+    request.erase("refresh_token");
+    const Json created = create(request);
+    const Json first = stored("mcp_auth", user.id).at(0);
+    EXPECT_THAT(first.at("access_token").get<std::string>(), ::testing::StartsWith("v1:"));
+    EXPECT_EQ(first.at("refresh_token"), nullptr);
+
+    const Json updated =
+        ok("update_mcp_connection",
+           args({{"provider", "github"}, {"request", {{"refresh_token", "ghr-s3cr3t-only"}}}}));
+    const Json row = stored("mcp_auth", user.id).at(0);
+    EXPECT_EQ(row.at("access_token"), first.at("access_token"));
+    EXPECT_EQ(opened(row, "refresh_token"), "ghr-s3cr3t-only");
+    for (const Json& answer : {created, updated}) {
+        expect_no_stored_tokens(answer);
+        EXPECT_THAT(answer.dump(), ::testing::Not(::testing::HasSubstr("v1:")));
+    }
+
+    // The same token of another user is sealed apart, and neither row's value opens in the
+    // other's place.
+    const Account other = sign_up();
+    ok("create_mcp_connection",
+       {{"token", other.token}, {"userId", other.id}, {"request", github_request(nullptr)}});
+    const Json others = stored("mcp_auth", other.id).at(0);
+    EXPECT_NE(others.at("access_token"), row.at("access_token"));
+    exec("UPDATE mcp_auth SET access_token = $1 WHERE user_id = $2",
+         {Param::text(row.at("access_token").get<std::string>()), Param::text(other.id)});
+    const Json moved = stored("mcp_auth", other.id).at(0);
+    EXPECT_FALSE(
+        mcp_auth::token_cipher().open(moved.at("access_token").get<std::string>(),
+                                      mcp_auth::token_binding(other.id, "github", "access_token")));
 }
 
 TEST_F(McpConnectionsTest, DeleteRemovesTheRow) {
@@ -218,6 +265,7 @@ TEST_F(McpConnectionsTest, TextsAreStoredAndAnsweredByteForByte) {
         for (const char* key : {"provider", "provider_user_id", "provider_username"})
             EXPECT_EQ(connection.at(key), text) << key;
         EXPECT_EQ(connection.at("provider_data").at("name"), text);
+        EXPECT_EQ(opened(stored("mcp_auth", user.id).at(0), "access_token"), text);
         EXPECT_EQ(ok("get_mcp_connection", args({{"provider", text}})), connection);
         EXPECT_EQ(ok("delete_mcp_connection", args({{"provider", text}})),
                   "MCP connection for " + text + " deleted successfully");

@@ -12,6 +12,7 @@ shift || true
 log=$(mktemp /tmp/wexo-secrets.XXXXXX)
 trap 'rm -f "$log"' EXIT
 export WEXO_TOKEN_SIGNING_KEY="signing-key-s3cr3t-$(openssl rand -hex 12)"
+export WEXO_TOKEN_ENCRYPTION_KEY="encryption-key-s3cr3t-$(openssl rand -hex 12)"
 export WEXO_AGENT_API_KEY="agent-key-s3cr3t-$(openssl rand -hex 12)"
 
 "$root/tests/support/services.sh" xvfb-run -a bash -c 'cd "$0" && ctest -V --timeout 600 "$@"' "$build" "$@" >"$log" 2>&1
@@ -24,7 +25,7 @@ else
   cat "$log"
 fi
 
-patterns=("$WEXO_TOKEN_SIGNING_KEY" "$WEXO_AGENT_API_KEY"
+patterns=("$WEXO_TOKEN_SIGNING_KEY" "$WEXO_TOKEN_ENCRYPTION_KEY" "$WEXO_AGENT_API_KEY"
           'eyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{8,}\.')
 mapfile -t listed < <(grep -v '^$' "$root/tests/support/test-secrets.txt")
 patterns+=("${listed[@]}")

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kVariables[] = {"XDG_CONFIG_HOME",           "HOME",
                                       "WEXO_DEFAULT_DATABASE_URL", "WEXO_TOKEN_SIGNING_KEY",
-                                      "WEXO_AGENT_BASE_URL",       "WEXO_AGENT_API_KEY",
-                                      "WEXO_GITHUB_API_BASE_URL"};
+                                      "WEXO_TOKEN_ENCRYPTION_KEY", "WEXO_AGENT_BASE_URL",
+                                      "WEXO_AGENT_API_KEY",        "WEXO_GITHUB_API_BASE_URL"};
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path);
@@ -68,14 +68,17 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, FileValuesAndEnvironmentOverrides) {
     write(R"({"default_database_url": "postgresql://file/db", "agent_base_url": "https://file",
-              "agent_api_key": "file-key", "token_signing_key": "file-secret"})");
+              "agent_api_key": "file-key", "token_signing_key": "file-secret",
+              "token_encryption_key": "file-secret-2"})");
     ::setenv("WEXO_AGENT_BASE_URL", "https://env", 1);
+    ::setenv("WEXO_TOKEN_ENCRYPTION_KEY", "env-secret", 1);
     ::setenv("WEXO_GITHUB_API_BASE_URL", "http://127.0.0.1:9", 1);
     const Settings loaded = load_settings();
     EXPECT_EQ(loaded.default_database_url, "postgresql://file/db");
     EXPECT_EQ(loaded.agent_base_url, "https://env");
     EXPECT_EQ(loaded.agent_api_key, "file-key");
     EXPECT_EQ(loaded.token_signing_key, "file-secret");
+    EXPECT_EQ(loaded.token_encryption_key, "env-secret");
     EXPECT_EQ(loaded.github_api_base_url, "http://127.0.0.1:9");
 }
 
@@ -105,6 +108,24 @@ TEST_F(SettingsTest, AMissingSigningKeyIsGeneratedAndStoredPrivately) {
               1);
 }
 
+TEST_F(SettingsTest, AMissingEncryptionKeyIsGeneratedApartAndStoredBesideTheSigningKey) {
+    write(R"({"token_signing_key": "file-secret"})");
+    const Settings first = load_settings();
+    EXPECT_EQ(first.token_signing_key, "file-secret");
+    EXPECT_EQ(first.token_encryption_key.size(), 64u);
+    EXPECT_EQ(first.token_encryption_key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(read(), Json({{"token_signing_key", "file-secret"},
+                            {"token_encryption_key", first.token_encryption_key}}));
+    EXPECT_EQ(load_settings().token_encryption_key, first.token_encryption_key);
+
+    fs::remove(file());
+    const Settings both = load_settings();
+    EXPECT_NE(both.token_encryption_key, both.token_signing_key);
+    EXPECT_NE(both.token_encryption_key, first.token_encryption_key);
+    EXPECT_EQ(read()["token_encryption_key"], both.token_encryption_key);
+    EXPECT_EQ(read()["token_signing_key"], both.token_signing_key);
+}
+
 TEST_F(SettingsTest, KeysDifferBetweenInstallations) {
     const std::string first = load_settings().token_signing_key;
     fs::remove(file());
@@ -120,7 +141,13 @@ TEST_F(SettingsTest, TheFolderFallsBackToHomeConfig) {
 
 TEST_F(SettingsTest, AKeyFromTheEnvironmentIsNotWritten) {
     ::setenv("WEXO_TOKEN_SIGNING_KEY", "env-secret", 1);
-    EXPECT_EQ(load_settings().token_signing_key, "env-secret");
+    const Settings signing_only = load_settings();
+    EXPECT_EQ(signing_only.token_signing_key, "env-secret");
+    EXPECT_EQ(read(), Json({{"token_encryption_key", signing_only.token_encryption_key}}));
+
+    fs::remove(file());
+    ::setenv("WEXO_TOKEN_ENCRYPTION_KEY", "env-secret-2", 1);
+    EXPECT_EQ(load_settings().token_encryption_key, "env-secret-2");
     EXPECT_FALSE(fs::exists(file()));
 }
 
