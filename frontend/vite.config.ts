@@ -4,10 +4,10 @@ import react from "@vitejs/plugin-react";
 import { resolve } from "node:path";
 import { defineConfig } from "vite";
 
-// Both pages are served from the program's own origin; relative asset paths keep the build
-// independent of where that origin mounts it.
+// Both pages are served from the root of the program's own origin, and name their files by
+// absolute paths.
 export default defineConfig({
-  base: "./",
+  base: "/",
   plugins: [react(), tailwindcss()],
   build: {
     outDir: "dist",
