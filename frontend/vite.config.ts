@@ -20,10 +20,18 @@ export default defineConfig({
         "recording-popup": resolve(import.meta.dirname, "recording-popup.html"),
       },
       output: {
-        // One shared chunk for the rendering library, the bridge and what both pages mount.
+        // One shared chunk for the rendering library, the bridge and what both pages mount; the
+        // clients of accounts, notes, the agent service and recording are files of their own.
         codeSplitting: {
           groups: [
             {
+              debugName: "clients",
+              name: (id: string) => /(\w+\.service)\.ts$/.exec(id)![1],
+              test: /[\\/]services[\\/](auth|note|agent|recording)\.service\.ts$/,
+              priority: 2,
+            },
+            {
+              priority: 1,
               name: "App",
               test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles)/,
             },
