@@ -4,10 +4,10 @@ import react from "@vitejs/plugin-react";
 import { resolve } from "node:path";
 import { defineConfig } from "vite";
 
-// Both pages are served from the program's own origin; relative asset paths keep the build
-// independent of where that origin mounts it.
+// Both pages are served from the root of the program's own origin, and name their files by
+// absolute paths.
 export default defineConfig({
-  base: "./",
+  base: "/",
   plugins: [react(), tailwindcss()],
   build: {
     outDir: "dist",
@@ -20,10 +20,18 @@ export default defineConfig({
         "recording-popup": resolve(import.meta.dirname, "recording-popup.html"),
       },
       output: {
-        // One shared chunk for the rendering library, the bridge and what both pages mount.
+        // One shared chunk for the rendering library, the bridge and what both pages mount; the
+        // clients of accounts, notes, the agent service and recording are files of their own.
         codeSplitting: {
           groups: [
             {
+              debugName: "clients",
+              name: (id: string) => /(\w+\.service)\.ts$/.exec(id)![1],
+              test: /[\\/]services[\\/](auth|note|agent|recording)\.service\.ts$/,
+              priority: 2,
+            },
+            {
+              priority: 1,
               name: "App",
               test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles)/,
             },

@@ -4,9 +4,7 @@ namespace wexo {
 
 Result<ShellContext> build_shell_context() {
     ShellContext context;
-    // Linux has no installer marker section; the desktop entry and icon set make a Debian-style
-    // install, so that is the package kind reported.
-    context.identity = {"wexo-ai", "0.1.0", "com.zandorvick.wexo-ai", "deb"};
+    context.identity = {"wexo-ai", "0.1.0", "com.zandorvick.wexo-ai", "MSI"};
     WindowConfig main_window;
     main_window.label = "main";
     main_window.url = "index.html";

@@ -57,7 +57,13 @@ TEST(EmbeddedAssets, EntryPagesCarryTheirTitlesAndOnlyTheMainPageAnIcon) {
     const std::string main_page = text_of(*find_asset("/index.html"));
     const std::string popup = text_of(*find_asset("/recording-popup"));
     EXPECT_NE(main_page.find("<title>Wexo.ai - AI-Powered Workspace</title>"), std::string::npos);
-    EXPECT_NE(main_page.find(R"(<link rel="icon" type="image/png" href="./logo-wexo.png")"),
+    EXPECT_NE(main_page.find(R"(<link rel="icon" type="image/png" href="/logo-wexo.png")"),
+              std::string::npos);
+    EXPECT_NE(main_page.find(R"(<script type="module" crossorigin src="/assets/main-)"),
+              std::string::npos);
+    EXPECT_NE(popup.find(R"(<script type="module" crossorigin src="/assets/recording-popup-)"),
+              std::string::npos);
+    EXPECT_NE(popup.find(R"(<link rel="stylesheet" crossorigin href="/assets/App-)"),
               std::string::npos);
     EXPECT_NE(main_page.find(R"(<div id="root"></div>)"), std::string::npos);
     EXPECT_NE(popup.find("<title>Wexo.ai Recording Studio</title>"), std::string::npos);

@@ -11,6 +11,7 @@ TEST(ShellContext, HoldsTheIdentityAndTheMainWindow) {
     EXPECT_EQ(context->identity.product_name, "wexo-ai");
     EXPECT_EQ(context->identity.version, "0.1.0");
     EXPECT_EQ(context->identity.identifier, "com.zandorvick.wexo-ai");
+    EXPECT_EQ(context->identity.package_type, "MSI");
 
     ASSERT_EQ(context->windows.size(), 1u);
     const WindowConfig& main = context->windows.front();

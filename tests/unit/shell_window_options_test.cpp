@@ -54,6 +54,10 @@ TEST(WindowOptions, RefusesIllTypedOptions) {
     for (const Case& c : {
              Case{R"({"options":{}})", "invalid argument `label`: expected a text"},
              Case{R"({"options":{"label":5}})", "invalid argument `label`: expected a text"},
+             Case{R"({"options":{"label":"a","url":5}})",
+                  "invalid argument `url`: expected a text"},
+             Case{R"({"options":{"label":"a","title":["t"]}})",
+                  "invalid argument `title`: expected a text"},
              Case{R"({"options":{"label":"a","width":"750"}})",
                   "invalid argument `width`: expected a number"},
              Case{R"({"options":{"label":"a","x":true}})",

@@ -1,12 +1,15 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <latch>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/shell/main_loop.h"
 #include "platform/shell/worker_pool.h"
 
 namespace wexo::shell {
@@ -47,6 +50,17 @@ TEST(WorkerPool, AThrowingTaskLeavesTheWorkerRunning) {
         finished.wait();
     }
     EXPECT_EQ(done, 1);
+}
+
+TEST(MainLoopHandBack, AWorkersHandBackRunsOnTheLoopThreadEvenWhenNoLoopRuns) {
+    // No loop owns the default context here, as before start-up or after the loop has ended.
+    std::optional<std::thread::id> ran_on;
+    std::thread worker([&] { run_on_main([&] { ran_on = std::this_thread::get_id(); }); });
+    const std::thread::id worker_id = worker.get_id();
+    worker.join();
+    EXPECT_NE(ran_on, worker_id);
+    while (!ran_on) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
 }  // namespace

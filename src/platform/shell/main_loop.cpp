@@ -25,8 +25,14 @@ void add_idle(int priority, std::function<void()> function) {
 }  // namespace
 
 void run_on_main(std::function<void()> function) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(function));
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, owned.release(), release);
+    // g_main_context_invoke would also run the function at once on any thread that can acquire
+    // the context, as a worker can before the loop starts or after it ends; only the loop's
+    // owner runs it directly.
+    if (g_main_context_is_owner(g_main_context_default())) {
+        function();
+        return;
+    }
+    add_idle(G_PRIORITY_DEFAULT, std::move(function));
 }
 
 void run_when_idle(std::function<void()> function) {

@@ -4,8 +4,8 @@
 
 namespace wexo::shell {
 
-// Runs the function on the GTK main loop's thread; callable from any thread. A call made on
-// the main thread itself runs at once.
+// Runs the function on the GTK main loop's thread; callable from any thread. A call made by
+// the thread that runs the loop runs at once; any other waits for the loop.
 void run_on_main(std::function<void()> function);
 
 // Runs the function on the main loop once it is idle, also when called from the main thread.

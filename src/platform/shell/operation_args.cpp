@@ -25,6 +25,13 @@ Result<std::string> text_arg(const Json& args, std::string_view key) {
     return value->get<std::string>();
 }
 
+Result<std::optional<std::string>> optional_text_arg(const Json& args, std::string_view key) {
+    const Json* value = find(args, key);
+    if (value == nullptr) return std::optional<std::string>();
+    if (!value->is_string()) return invalid(key, "a text");
+    return std::optional<std::string>(value->get<std::string>());
+}
+
 Result<std::uint32_t> id_arg(const Json& args, std::string_view key) {
     const Json* value = find(args, key);
     if (value == nullptr || !value->is_number_unsigned() ||

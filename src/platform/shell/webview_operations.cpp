@@ -61,8 +61,14 @@ Result<WindowConfig> window_options(const Json& args) {
     auto label = text_arg(args.contains("label") ? args : options, "label");
     if (!label) return failure(label.error());
     config.label = std::move(*label);
-    config.url = options.value("url", "index.html");
-    config.title = options.value("title", config.label);
+    config.url = "index.html";
+    config.title = config.label;
+    for (auto [key, field] :
+         {std::pair{"url", &WindowConfig::url}, std::pair{"title", &WindowConfig::title}}) {
+        auto value = optional_text_arg(options, key);
+        if (!value) return failure(value.error());
+        if (*value) config.*field = std::move(**value);
+    }
     for (auto [key, field] :
          {std::pair{"width", &WindowConfig::width}, std::pair{"height", &WindowConfig::height}}) {
         auto value = optional_number_arg(options, key);
