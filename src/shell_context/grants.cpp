@@ -189,24 +189,9 @@ bool is_allowed(std::string_view window_label, std::string_view operation) {
     return grant_table().allows(operation, window_label, window_label, true);
 }
 
-std::string acl_refusal(std::string_view command) {
-    return "Command " + std::string(command) + " not allowed by ACL";
-}
-
-Status<> check_page_call(std::string_view window_label, std::string_view command) {
-    const auto operation = ops::shell_operation(command);
-    if (!operation || is_allowed(window_label, *operation)) return Ok{};
-    return failure(acl_refusal(command));
-}
-
 bool allowed_to_open(std::string_view url) {
     return std::ranges::any_of(kOpenerUrlScope,
                                [&](std::string_view pattern) { return matches(pattern, url); });
-}
-
-Status<> check_open_url(std::string_view url) {
-    if (allowed_to_open(url)) return Ok{};
-    return failure("Not allowed to open url " + std::string(url));
 }
 
 }  // namespace wexo

@@ -38,17 +38,7 @@ const GrantTable& grant_table();
 // name without the "plugin:" prefix; an unknown name is refused.
 bool is_allowed(std::string_view window_label, std::string_view operation);
 
-// The refusal text, with the command as the page sent it ("plugin:window.hide").
-std::string acl_refusal(std::string_view command);
-
-// The test of one page call as the page sent it: the application's own commands pass untested,
-// a shell operation ("plugin:...") passes when granted, else fails with the refusal text.
-Status<> check_page_call(std::string_view window_label, std::string_view command);
-
 // The link opener's URL scope: "mailto:*", "tel:*", "http://*", "https://*".
 bool allowed_to_open(std::string_view url);
-
-// Passes an address inside the scope; otherwise fails with "Not allowed to open url " + url.
-Status<> check_open_url(std::string_view url);
 
 }  // namespace wexo

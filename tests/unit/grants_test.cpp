@@ -95,25 +95,28 @@ TEST(GrantTable, OnlyPagesOfTheOwnOriginAreGranted) {
     EXPECT_FALSE(grant_table().allows(ops::kWindowClose, "main", "main", false));
 }
 
-TEST(PageCall, ApplicationCommandsPassFromAnyWindow) {
-    for (std::string_view window : {"main", "recording-popup", "settings"}) {
-        for (std::string_view command : {"start_desktop_recording", "notify_note_created",
-                                         "get_notes", "greet", "no_such_command"}) {
-            EXPECT_TRUE(check_page_call(window, command).has_value()) << window << " " << command;
-        }
+TEST(PageCall, ApplicationCommandsAreNoShellOperations) {
+    for (std::string_view command : {"start_desktop_recording", "notify_note_created", "get_notes",
+                                     "greet", "no_such_command"}) {
+        EXPECT_EQ(ops::shell_operation(command), std::nullopt) << command;
     }
 }
 
-TEST(PageCall, ShellOperationsAreTestedAndRefusedWithTheNameAsSent) {
-    EXPECT_TRUE(check_page_call("main", "plugin:window.close").has_value());
-    EXPECT_TRUE(check_page_call("recording-popup", "plugin:window.hide").has_value());
-    for (auto [window, command] :
-         {std::pair{"main", "plugin:window.hide"}, std::pair{"settings", "plugin:window.close"},
-          std::pair{"recording-popup", "plugin:microphone.start_recording"},
-          std::pair{"main", "plugin:window.explode"}}) {
-        const Status<> checked = check_page_call(window, command);
-        ASSERT_FALSE(checked.has_value()) << window << " " << command;
-        EXPECT_EQ(checked.error(), "Command " + std::string(command) + " not allowed by ACL");
+TEST(PageCall, ShellOperationsAreGrantedPerWindow) {
+    struct Case {
+        std::string_view window;
+        std::string_view command;
+        bool allowed;
+    };
+    for (const Case& c :
+         {Case{"main", "plugin:window.close", true},
+          Case{"recording-popup", "plugin:window.hide", true},
+          Case{"main", "plugin:window.hide", false}, Case{"settings", "plugin:window.close", false},
+          Case{"recording-popup", "plugin:microphone.start_recording", false},
+          Case{"main", "plugin:window.explode", false}}) {
+        const auto operation = ops::shell_operation(c.command);
+        ASSERT_TRUE(operation.has_value()) << c.command;
+        EXPECT_EQ(is_allowed(c.window, *operation), c.allowed) << c.window << " " << c.command;
     }
 }
 
@@ -127,11 +130,6 @@ class OpenerScopeTest : public testing::TestWithParam<UrlCase> {};
 TEST_P(OpenerScopeTest, AdmitsTheFourSchemesOnly) {
     const UrlCase& c = GetParam();
     EXPECT_EQ(allowed_to_open(c.url), c.allowed) << c.url;
-    const Status<> checked = check_open_url(c.url);
-    EXPECT_EQ(checked.has_value(), c.allowed);
-    if (!c.allowed) {
-        EXPECT_EQ(checked.error(), "Not allowed to open url " + std::string(c.url));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
