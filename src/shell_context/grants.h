@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/result.h"
 
 namespace wexo {
 
