@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "settings/settings.h"
 
@@ -30,8 +31,10 @@ void init_curl_once() {
 }  // namespace
 
 Result<bool> github_token_works(const std::string& access_token) {
-    // A line break would end the header early and let the token add headers of its own.
-    if (access_token.find_first_of("\r\n") != std::string::npos) return false;
+    // A line break would end the header early and let the token add headers of its own; a NUL
+    // would cut the header short and test another token than the one given.
+    if (access_token.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+        return false;
 
     init_curl_once();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());

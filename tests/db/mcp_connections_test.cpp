@@ -321,9 +321,13 @@ TEST_F(GithubTokenTest, OtherProvidersAreUnsupportedAndSendNothing) {
     EXPECT_EQ(github->requests().size(), requests_before);
 }
 
-TEST_F(GithubTokenTest, TokenWithALineBreakIsNeverSent) {
+// A line break would add headers of the token's own; a NUL would cut the header short and
+// test another token than the one given.
+TEST_F(GithubTokenTest, TokenThatCannotTravelInAHeaderIsNeverSent) {
     github->answer_with(200);
-    for (const char* token : {"ghp-s3cr3t\r\nX-Test: 1", "ghp-s3cr3t\nX-Test: 1", "a\rb"}) {
+    for (const std::string& token :
+         {std::string("ghp-s3cr3t\r\nX-Test: 1"), std::string("ghp-s3cr3t\nX-Test: 1"),
+          std::string("a\rb"), std::string("ghp-s3cr3t\0tail", 15)}) {
         const CommandResult answer = test_token("github", token);
         ASSERT_TRUE(answer) << answer.error();
         EXPECT_EQ(*answer, false);
