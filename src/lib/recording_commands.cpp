@@ -79,6 +79,9 @@ std::string base64(const std::vector<unsigned char>& bytes) {
 CommandResult start_desktop_recording(const std::string& output_path) {
     print_line(std::cout, "📝 Received desktop recording request");
     print_line(std::cout, "📁 Output path: ", output_path);
+    if (platform::holds_nul(output_path)) {
+        return failure(std::string("Failed to start recording: ") + platform::kNulInPathText);
+    }
     return with_recorder([&](DesktopAudioRecorder& recorder) -> CommandResult {
         if (auto started = recorder.start_capture(output_path); !started) {
             return failure("Failed to start recording: " + failure_text(started.error()));
@@ -102,9 +105,7 @@ CommandResult is_recording() {
 }
 
 Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
-    if (path.find('\0') != std::string::npos) {
-        return failure("strings passed to WinAPI cannot contain NULs");
-    }
+    if (platform::holds_nul(path)) return failure(platform::kNulInPathText);
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) return failure(platform::os_error_text(errno));
     struct Closer {

@@ -195,6 +195,30 @@ TEST_F(Recording, UnwritablePathFailsTheStart) {
     ASSERT_TRUE(start(folder / "good.mp3"));
 }
 
+TEST_F(Recording, PathThatWouldReachAnotherFileIsRefused) {
+    std::ofstream(folder / "victim.txt") << "keep me";
+    fs::create_symlink(folder / "victim.txt", folder / "link.mp3");
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {(folder / "victim.txt").string() + std::string("\0.mp3", 5),
+         "Failed to start recording: strings passed to WinAPI cannot contain NULs"},
+        {(folder / "link.mp3").string(),
+         "Failed to start recording: The system cannot find the file specified. (0x80070002)"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        auto refused = app.call("start_desktop_recording", {{"outputPath", c.path}});
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), c.error);
+        EXPECT_EQ(recording(), Json(false));
+    }
+    std::ifstream victim(folder / "victim.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
+}
+
 TEST_F(Recording, SoundServerKilledDuringARecording) {
     const fs::path output = folder / "killed.mp3";
     ASSERT_TRUE(start(output));
