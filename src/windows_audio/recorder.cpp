@@ -62,9 +62,9 @@ AudioStatus DesktopAudioRecorder::start_capture(std::string output_path) {
         return unexpected(started.error());
     }
 
-    const auto outcome = setup->wait_for(timings_.setup_limit);
+    const auto outcome = setup->wait_or_refuse(timings_.setup_limit);
     if (!outcome || !*outcome) {
-        // The thread sees the cleared flag at its first pass if it is still setting up.
+        // A thread still setting up has been refused and ends without capturing.
         clear_flag();
         if (outcome) started->thread.join();
         return outcome ? *outcome : audio_failure(platform::audio::kTimeout);
