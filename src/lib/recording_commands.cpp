@@ -33,6 +33,13 @@ CommandResult with_recorder(F&& body) {
     }
 }
 
+// The answer of a pause or a resume: its text, or the recorder's failure after the prefix.
+CommandResult answer_pause(const platform::audio::AudioStatus& outcome, std::string_view prefix,
+                           std::string_view answer) {
+    if (!outcome) return failure(std::string(prefix) + failure_text(outcome.error()));
+    return Json(answer);
+}
+
 // Reads into the room reserved at the file's size; once that is full, a small probe tells the end
 // of the file from bytes added meanwhile, so that an unchanged file never grows the buffer.
 Status<std::string> read_rest(int file, std::vector<unsigned char>& bytes) {
@@ -95,6 +102,22 @@ CommandResult stop_desktop_recording() {
     return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
         (void)recorder.stop_capture();
         return Json("Recording stopped successfully");
+    });
+}
+
+CommandResult pause_desktop_recording() {
+    print_line(std::cout, "⏸️ Received pause desktop recording request");
+    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+        return answer_pause(recorder.pause_capture(),
+                            "Failed to pause recording: ", "Recording paused");
+    });
+}
+
+CommandResult resume_desktop_recording() {
+    print_line(std::cout, "▶️ Received resume desktop recording request");
+    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+        return answer_pause(recorder.resume_capture(),
+                            "Failed to resume recording: ", "Recording resumed");
     });
 }
 

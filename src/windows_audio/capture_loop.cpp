@@ -41,6 +41,11 @@ bool RecordingFlag::read() {
     return value;
 }
 
+RecordingFlag::State RecordingFlag::read_state() {
+    std::lock_guard guard(lock);
+    return {value, paused};
+}
+
 bool SetupReport::report(AudioStatus outcome) {
     {
         std::lock_guard guard(lock_);
@@ -112,10 +117,18 @@ AudioStatus capture_loop(std::string output_path, std::shared_ptr<RecordingFlag>
     if (!setup.report(Ok{})) return Ok{};
 
     print_line(std::cout, "🎬 Starting capture loop...");
-    while (recording_flag->read()) {
+    for (;;) {
+        const RecordingFlag::State state = recording_flag->read_state();
+        if (!state.recording) break;
         std::this_thread::sleep_for(kPassPause);
         if (auto read = read_packet(desktop, desktop_buffer, desktop_frames); !read) return read;
         if (auto read = read_packet(mic, mic_buffer, mic_frames); !read) return read;
+        // Paused, both streams are still drained, but nothing of them reaches the file.
+        if (state.paused) {
+            desktop_buffer.clear();
+            mic_buffer.clear();
+            continue;
+        }
         pair_backlog_with_silence(desktop_buffer, mic_buffer, backlog_limit);
         mix_pairs(desktop_buffer, mic_buffer, mixed_buffer);
         if (auto encoded = encode_chunks(*output, mixed_buffer); !encoded) return encoded;

@@ -13,12 +13,20 @@
 
 namespace wexo {
 
-// The recording flag: set by a start, cleared only by a stop, read by the recording thread.
+// The recording flag: set by a start, cleared only by a stop, read by the recording thread;
+// beside it the pause, which only a running recording takes.
 struct RecordingFlag {
+    struct State {
+        bool recording;
+        bool paused;
+    };
+
     std::mutex lock;
     bool value = false;
+    bool paused = false;
 
     bool read();
+    State read_state();
 };
 
 // How the recording thread's set-up ended, for the start that waits on it. A start that stops

@@ -225,6 +225,28 @@ TEST_F(Recorder, ThreadOutlivingTheBoundIsLeftToEndByItself) {
               std::string::npos);
 }
 
+TEST_F(Recorder, PauseAndResumeNeedARunningRecordingAndMayRepeat) {
+    auto recorder = make();
+    for (auto refused : {recorder.pause_capture(), recorder.resume_capture()}) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, 0x80070057u);
+    }
+    ASSERT_TRUE(start(recorder, "paused.mp3"));
+    EXPECT_TRUE(recorder.resume_capture());
+    EXPECT_TRUE(recorder.pause_capture());
+    EXPECT_TRUE(recorder.pause_capture());
+    EXPECT_TRUE(recorder.is_recording());
+    EXPECT_TRUE(recorder.resume_capture());
+    EXPECT_TRUE(recorder.pause_capture());
+    // A stop ends a paused recording like any other, and the next one starts unpaused.
+    EXPECT_EQ(stop(recorder).back(), "✅ Recording stopped gracefully");
+    EXPECT_FALSE(recorder.pause_capture());
+    ASSERT_TRUE(start(recorder, "next.mp3"));
+    std::this_thread::sleep_for(300ms);
+    stop(recorder);
+    EXPECT_GT(fs::file_size(folder / "next.mp3"), fs::file_size(folder / "paused.mp3"));
+}
+
 TEST_F(Recorder, SilentMicrophoneStretchIsPairedWithSilence) {
     script->mic.next_packet = [] { return std::optional<ScriptedPacket>(); };
     // 100 ms of desktop sound a pass: seconds of sound within the test's fraction of a second.
