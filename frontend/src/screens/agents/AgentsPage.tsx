@@ -1,0 +1,4 @@
+// Stands in for the screen until it is built.
+export function AgentsPage() {
+  return <div className="flex flex-1 items-center justify-center text-muted-foreground">Agents</div>;
+}
