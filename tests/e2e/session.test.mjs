@@ -133,7 +133,7 @@ test("markup, right-to-left text and emoji in a full name show as text", async (
   await session.click(await link("Settings"));
   await waitForText(session, "Full Name");
   assert.ok((await bodyText(session)).includes(fullName));
-  assert.equal(await session.execute("return window.hit === undefined && !document.querySelector('main img')"), true);
+  assert.deepEqual(await session.execute("return [window.hit, document.querySelectorAll('main img').length]"), [null, 0]);
   await session.click(await link("Logout"));
   await switchTo("Sign In");
 });
