@@ -16,7 +16,10 @@ const { driver, session } = await startApp({ agent });
 
 async function shot(name) {
   await session.waitFor("return !document.getAnimations().length");
-  await sleep(200);
+  await session.executeAsync(
+    "Promise.all([...document.images].map((image) => image.decode().catch(() => {}))).then(() => arguments[0]())",
+  );
+  await sleep(300);
   writeFileSync(join(folder, `${name}.png`), Buffer.from(await session.screenshot(), "base64"));
   console.log(join(folder, `${name}.png`));
 }
@@ -51,9 +54,7 @@ try {
   await shot("session-narrow-frame");
   await session.click(await session.element("[aria-label='Open menu']"));
   await shot("session-narrow-overlay");
-  await session.click(await session.element("[aria-label='Close menu']"));
-  await session.click(await session.element("button[aria-label='Quick actions']"));
-  await session.click(await link("Logout"));
+  await session.click(await session.elementWithText("Logout", "*[@data-testid='sidebar-overlay']//a"));
   await waitForText(session, "Sign up to get started with Wexo.ai");
   await shot("session-narrow-sign-up");
 } finally {
