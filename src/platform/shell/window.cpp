@@ -4,6 +4,7 @@
 
 #include "platform/shell/application.h"
 #include "platform/shell/bridge.h"
+#include "platform/shell/script_dialogs.h"
 #include "platform/shell/script_reply.h"
 
 namespace wexo::shell {
@@ -57,6 +58,7 @@ Window::Window(Application& app, WindowConfig config)
                      content_manager_, "is-controlled-by-automation",
                      app.automation() ? TRUE : FALSE, nullptr)));
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    connect_script_dialogs(view_);
     build_window();
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     webkit_web_view_load_uri(view_, page_address(config_.url).c_str());
