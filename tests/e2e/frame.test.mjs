@@ -95,7 +95,8 @@ test("the pop-up action pressed twice gives one pop-up and logs the refusal", as
   assert.equal((await session.windowHandles()).length, 2);
 
   await session.switchToLabel("recording-popup");
-  await session.execute("window.__wexo.invoke('plugin:window.close')");
+  // Closed after the script has answered, so the driver gets its answer from a live window.
+  await session.execute("setTimeout(() => window.__wexo.invoke('plugin:window.close'), 100)");
   await session.switchTo(main);
   while ((await session.windowHandles()).length > 1) await new Promise((resolve) => setTimeout(resolve, 100));
   await session.click(await session.element("button[aria-label='Quick actions']"));
