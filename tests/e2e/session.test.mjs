@@ -111,8 +111,9 @@ test("logout returns to the page last chosen; sign-in by user name works", async
   await waitForText(session, "Enter your credentials to access your account");
 });
 
-test("a wrong password shows Invalid credentials and keeps the form filled", async () => {
-  await signIn(session, ada.email, "wrong-s3cr3t");
+test("a wrong password, submitted by Enter, shows Invalid credentials and keeps the form filled", async () => {
+  await session.type(await session.element("#email"), ada.email);
+  await session.type(await session.element("#password"), "wrong-s3cr3t\uE007");
   await waitForText(session, "Invalid credentials");
   assert.deepEqual(await fieldValues(session, ["email", "password"]), { email: ada.email, password: "wrong-s3cr3t" });
   assert.deepEqual(await storedSession(session), { token: null, user: null });
