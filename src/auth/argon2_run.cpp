@@ -2,15 +2,15 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "common/base64.h"
+
 namespace wexo::auth {
 namespace {
-
-constexpr std::string_view kAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int map_work_area(std::uint8_t** memory, std::size_t bytes) {
     void* area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -38,37 +38,19 @@ argon2_context context_for(const std::string& password, Argon2Costs costs, std::
     return context;
 }
 
-// Unpadded Base64 of the standard alphabet, as PHC strings write salt and output.
+// PHC strings write salt and output in unpadded Base64 of the standard alphabet.
 std::string base64(const std::vector<unsigned char>& bytes) {
-    std::string text;
-    std::uint32_t bits = 0;
-    int held = 0;
-    for (const unsigned char byte : bytes) {
-        bits = (bits << 8) | byte;
-        for (held += 8; held >= 6; held -= 6) text += kAlphabet[(bits >> (held - 6)) & 63];
-    }
-    if (held > 0) text += kAlphabet[(bits << (6 - held)) & 63];
-    return text;
+    return base64_encode({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                         kUnpaddedBase64);
 }
 
-// Unpadded Base64 up to the next "$" or the end; like libargon2, left-over bits must be zero.
+// Base64 up to the next "$" or the end; like libargon2, left-over bits must be zero.
 std::optional<std::vector<unsigned char>> take_base64(std::string_view& text) {
-    std::vector<unsigned char> bytes;
-    std::uint32_t bits = 0;
-    int held = 0;
-    while (!text.empty() && text.front() != '$') {
-        const std::size_t value = kAlphabet.find(text.front());
-        if (value == std::string_view::npos) return std::nullopt;
-        text.remove_prefix(1);
-        bits = (bits << 6) | static_cast<std::uint32_t>(value);
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            bytes.push_back(static_cast<unsigned char>(bits >> held));
-        }
-    }
-    if (held > 4 || (bits & ((1u << held) - 1)) != 0) return std::nullopt;
-    return bytes;
+    const std::size_t end = std::min(text.find('$'), text.size());
+    auto bytes = base64_decode(text.substr(0, end), kUnpaddedBase64);
+    if (!bytes) return std::nullopt;
+    text.remove_prefix(end);
+    return std::vector<unsigned char>(bytes->begin(), bytes->end());
 }
 
 bool take(std::string_view& text, std::string_view prefix) {

@@ -1,5 +1,4 @@
 #include <argon2.h>
-#include <sys/random.h>
 
 #include <optional>
 #include <string_view>
@@ -7,6 +6,7 @@
 
 #include "auth/argon2_run.h"
 #include "auth/auth.h"
+#include "common/random_bytes.h"
 
 namespace wexo::auth {
 namespace {
@@ -91,7 +91,7 @@ std::optional<argon2_type> named_variant(const std::string& phc) {
 
 Result<std::string> hash_password(const std::string& password) {
     std::vector<unsigned char> salt(kSaltBytes);
-    if (getrandom(salt.data(), salt.size(), 0) != static_cast<ssize_t>(salt.size())) {
+    if (!fill_random(salt)) {
         return hashing_failure("the system's random source failed");
     }
     Argon2idHash hash =

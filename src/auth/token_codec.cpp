@@ -8,7 +8,7 @@
 #include <climits>
 
 #include "auth/auth.h"
-#include "auth/base64url.h"
+#include "common/base64.h"
 #include "common/json.h"
 
 namespace wexo::auth {
@@ -34,9 +34,20 @@ bool equal_in_constant_time(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// Any symbol outside the URL-safe alphabet, padding included, is refused with its offset.
+Result<std::string> decode_part_bytes(std::string_view part) {
+    auto bytes = base64_decode(part, kBase64Url);
+    if (bytes) return std::move(*bytes);
+    if (bytes.error().kind == Base64Error::Kind::Symbol) {
+        return failure("Base64 error: Invalid symbol at offset " +
+                       std::to_string(bytes.error().offset) + ".");
+    }
+    return failure("Base64 error: Invalid input length.");
+}
+
 // A Base64 part that must hold a JSON object.
 Result<Json> decode_json_part(std::string_view part) {
-    Result<std::string> bytes = base64url_decode(part);
+    Result<std::string> bytes = decode_part_bytes(part);
     if (!bytes) return failure(std::move(bytes.error()));
     Json json;
     try {
@@ -91,7 +102,7 @@ Status<> check_no_audience(const Json& payload) {
 Result<std::string> sign_token_parts(std::string_view header_json, std::string_view payload_json,
                                      std::string_view key) {
     const std::string signed_text =
-        base64url_encode(header_json) + "." + base64url_encode(payload_json);
+        base64_encode(header_json, kBase64Url) + "." + base64_encode(payload_json, kBase64Url);
     Result<std::string> signature = token_signature(signed_text, key);
     if (!signature) return failure(std::move(signature.error()));
     return signed_text + "." + *signature;
@@ -100,7 +111,7 @@ Result<std::string> sign_token_parts(std::string_view header_json, std::string_v
 Result<std::string> token_signature(std::string_view signed_text, std::string_view key) {
     Result<std::string> digest = hmac_sha256(key, signed_text);
     if (!digest) return failure(std::move(digest.error()));
-    return base64url_encode(*digest);
+    return base64_encode(*digest, kBase64Url);
 }
 
 Result<Claims> verify_token_with(std::string_view token, std::string_view key,

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/diagnostic_line.h"
 #include "database/database.h"
 #include "settings/settings.h"
 
@@ -49,11 +50,11 @@ Result<std::shared_ptr<DatabasePool>> init_database(PoolOptions options) {
     const std::string url = from_environment && is_valid_utf8(from_environment)
                                 ? std::string(from_environment)
                                 : settings().default_database_url;
-    std::cout << "Connecting to database..." << std::endl;
+    print_line(std::cout, "Connecting to database...");
     auto pool = DatabasePool::connect(url, options);
     if (!pool) return failure("Failed to connect to database: " + pool.error());
-    std::cout << "Database connected successfully!" << std::endl;
-    std::cout << "Database schema already exists. Skipping migrations." << std::endl;
+    print_line(std::cout, "Database connected successfully!");
+    print_line(std::cout, "Database schema already exists. Skipping migrations.");
     return pool;
 }
 

@@ -3,19 +3,20 @@
 #include <iostream>
 #include <string_view>
 
+#include "common/diagnostic_line.h"
+
 namespace wexo {
 namespace {
 
-// Sends the event with {noteTitle} to every window; the lines go out whole so that
-// concurrent commands do not interleave them.
+// Sends the event with {noteTitle} to every window.
 CommandResult notify_all(shell::AppHandle& app, std::string_view event,
                          std::string_view announcement, const std::string& note_title) {
-    std::cout << std::string(announcement) + note_title + "\n" << std::flush;
+    print_line(std::cout, announcement, note_title);
     Json payload = {{"noteTitle", note_title}};
     if (auto sent = app.emit_all(event, payload); !sent) {
         return failure("Failed to emit event: " + sent.error());
     }
-    std::cout << "✅ Event emitted successfully\n" << std::flush;
+    print_line(std::cout, "✅ Event emitted successfully");
     return Json(nullptr);
 }
 

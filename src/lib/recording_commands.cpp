@@ -1,7 +1,6 @@
 #include "lib/recording_commands.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +9,9 @@
 #include <new>
 #include <vector>
 
+#include "common/base64.h"
+#include "common/diagnostic_line.h"
 #include "platform/os_error.h"
-#include "windows_audio/diagnostics.h"
 #include "windows_audio/failure_text.h"
 #include "windows_audio/windows_audio.h"
 
@@ -61,24 +61,6 @@ Status<std::string> read_rest(int file, std::vector<unsigned char>& bytes) {
         }
         if (full) bytes.insert(bytes.end(), probe, probe + count);
     }
-}
-
-std::string base64(const std::vector<unsigned char>& bytes) {
-    // Whole groups of three bytes per call, so that no padding falls inside the text.
-    constexpr std::size_t kBlock = 3 * 16384;
-    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    std::vector<unsigned char> encoded(4 * kBlock / 3 + 1);
-    std::size_t written = 0;
-    for (std::size_t done = 0; done < bytes.size(); done += kBlock) {
-        const std::size_t length = std::min(kBlock, bytes.size() - done);
-        const int count =
-            EVP_EncodeBlock(encoded.data(), bytes.data() + done, static_cast<int>(length));
-        text.replace(written, static_cast<std::size_t>(count),
-                     reinterpret_cast<const char*>(encoded.data()),
-                     static_cast<std::size_t>(count));
-        written += static_cast<std::size_t>(count);
-    }
-    return text;
 }
 
 }  // namespace
@@ -152,7 +134,8 @@ CommandResult read_audio_file(const std::string& path) {
     auto bytes = read_whole_file(path);
     if (!bytes) return failure("Failed to read file: " + bytes.error());
     print_line(std::cout, "✅ File read: ", bytes->size(), " bytes");
-    std::string text = base64(*bytes);
+    std::string text = base64_encode(
+        {reinterpret_cast<const char*>(bytes->data()), bytes->size()});
     bytes->clear();
     bytes->shrink_to_fit();
     return Json(std::move(text));

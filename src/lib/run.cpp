@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/diagnostic_line.h"
 #include "database/database.h"
 #include "lib/context_thread.h"
 #include "lib/dispatch.h"
@@ -22,9 +23,8 @@ namespace wexo {
 namespace {
 
 [[noreturn]] void fail_start(const std::string& line) {
-    std::cerr << line << '\n';
+    print_line(std::cerr, line);
     std::cout.flush();
-    std::cerr.flush();
     _exit(101);
 }
 
@@ -52,7 +52,7 @@ bool wants_automation(int argc, char** argv) {
 Status<> setup_hook(shell::AppHandle& app) {
     auto pool = init_database();
     if (!pool) {
-        std::cerr << "Failed to initialize database: " << pool.error() << std::endl;
+        print_line(std::cerr, "Failed to initialize database: ", pool.error());
         return failure("Database initialization failed: " + pool.error());
     }
     app.state().manage<DatabasePool>(std::move(*pool));

@@ -3,12 +3,13 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
-#include <openssl/rand.h>
 
 #include <memory>
 #include <stdexcept>
 #include <tuple>
 
+#include "common/base64.h"
+#include "common/random_bytes.h"
 #include "settings/settings.h"
 
 namespace wexo::mcp_auth {
@@ -30,28 +31,6 @@ const unsigned char* bytes_of(std::string_view text) {
 
 int length_of(std::string_view text) {
     return static_cast<int>(text.size());
-}
-
-std::string base64_encode(std::string_view bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes_of(bytes),
-                    length_of(bytes));
-    return text;
-}
-
-// Only the canonical padded form is accepted: the decoded bytes must encode back to the text.
-std::optional<std::string> base64_decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
-        ++padding;
-    std::string bytes(3 * (text.size() / 4), '\0');
-    const int count = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                      bytes_of(text), length_of(text));
-    if (count < 0 || static_cast<std::size_t>(count) < padding) return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(count) - padding);
-    if (base64_encode(bytes) != text) return std::nullopt;
-    return bytes;
 }
 
 enum class Direction { Seal, Open };
@@ -104,7 +83,7 @@ Result<std::string> TokenCipher::seal(std::string_view token,
     std::string sealed(kNonceBytes + token.size() + kTagBytes, '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     unsigned char* ciphertext = nonce + kNonceBytes;
-    if (RAND_bytes(nonce, static_cast<int>(kNonceBytes)) != 1)
+    if (!fill_random({nonce, kNonceBytes}))
         return failure("Sealed token: the system's random source failed");
     if (!run_gcm(key_.data(), Direction::Seal, nonce, associated_data, token, ciphertext,
                  ciphertext + token.size())) {
@@ -116,7 +95,7 @@ Result<std::string> TokenCipher::seal(std::string_view token,
 Result<std::string> TokenCipher::open(std::string_view sealed,
                                       std::string_view associated_data) const {
     if (!sealed.starts_with(kPrefix)) return failure("Sealed token: not a sealed value");
-    auto bytes = base64_decode(sealed.substr(kPrefix.size()));
+    auto bytes = base64_decode(sealed.substr(kPrefix.size()), kCanonicalBase64);
     if (!bytes) return failure("Sealed token: not valid Base64");
     if (bytes->size() < kNonceBytes + kTagBytes) return failure("Sealed token: too short");
     auto* nonce = reinterpret_cast<unsigned char*>(bytes->data());

@@ -1,21 +1,22 @@
 #include "settings/settings.h"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "common/diagnostic_line.h"
 #include "common/json.h"
+#include "common/random_bytes.h"
 #include "common/result.h"
+#include "platform/os_error.h"
 
 namespace wexo {
 
@@ -45,8 +46,7 @@ constexpr std::array<Entry, 6> kEntries{{
 }};
 
 std::string system_error(std::string_view what) {
-    return std::string(what) + ": " + std::strerror(errno) + " (os error " + std::to_string(errno) +
-           ")";
+    return std::string(what) + ": " + platform::os_error_text(errno);
 }
 
 // XDG: a config home that is unset, empty or relative is ignored.
@@ -112,9 +112,7 @@ Status<> write_file(const fs::path& path, const Json& content) {
 
 std::string random_key() {
     std::array<unsigned char, kGeneratedKeyBytes> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("the system's random source failed");
-    }
+    if (!fill_random(bytes)) throw std::runtime_error("the system's random source failed");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string key;
     for (unsigned char byte : bytes) {
@@ -132,7 +130,7 @@ Settings load_settings() {
     loaded.github_api_base_url = kDefaultGithubApiBaseUrl;
     const fs::path path = settings_path();
     auto file = read_file(path);
-    if (!file) std::cerr << "Failed to read settings: " << file.error() << std::endl;
+    if (!file) print_line(std::cerr, "Failed to read settings: ", file.error());
     for (const auto& entry : kEntries) {
         if (file) {
             if (auto value = file->find(entry.key); value != file->end() && value->is_string()) {
@@ -153,7 +151,7 @@ Settings load_settings() {
     // A broken settings file is left as it is; the keys then last for this run only.
     if (generated && file) {
         if (auto stored = write_file(path, *file); !stored) {
-            std::cerr << "Failed to store the generated keys: " << stored.error() << std::endl;
+            print_line(std::cerr, "Failed to store the generated keys: ", stored.error());
         }
     }
     return loaded;

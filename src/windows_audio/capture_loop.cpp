@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "windows_audio/capture_streams.h"
-#include "windows_audio/diagnostics.h"
+#include "common/diagnostic_line.h"
 #include "windows_audio/failure_text.h"
 #include "windows_audio/mp3_output.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "windows_audio/diagnostics.h"
+#include "common/diagnostic_line.h"
 
 namespace wexo {
 

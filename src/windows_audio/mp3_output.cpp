@@ -11,7 +11,7 @@
 
 #include "common/result.h"
 #include "platform/os_error.h"
-#include "windows_audio/diagnostics.h"
+#include "common/diagnostic_line.h"
 
 namespace wexo {
 

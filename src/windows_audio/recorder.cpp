@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "platform/audio/pulse_endpoints.h"
-#include "windows_audio/diagnostics.h"
+#include "common/diagnostic_line.h"
 #include "windows_audio/windows_audio.h"
 
 namespace wexo {

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "auth/base64url.h"
+#include "common/base64.h"
 #include "auth/token_codec.h"
 #include "common/json.h"
 
@@ -37,8 +37,8 @@ TEST(TokenTest, WritesCompactHeaderAndClaimsInUnpaddedUrlSafeBase64) {
     const std::string token = sign_claims({"user_0a1b2c", "ann@example.com", kNow}, kKey).value();
     const std::size_t first_dot = token.find('.');
     const std::size_t last_dot = token.rfind('.');
-    EXPECT_EQ(base64url_decode(token.substr(0, first_dot)).value(), kHeader);
-    EXPECT_EQ(base64url_decode(token.substr(first_dot + 1, last_dot - first_dot - 1)).value(),
+    EXPECT_EQ(base64_decode(token.substr(0, first_dot), kBase64Url).value(), kHeader);
+    EXPECT_EQ(base64_decode(token.substr(first_dot + 1, last_dot - first_dot - 1), kBase64Url).value(),
               claims_json(kNow));
     EXPECT_EQ(token.find_first_of("+/="), std::string::npos);
 }
@@ -114,15 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HeaderNotBase64", "e+J9." + kValid.substr(kValid.find('.') + 1),
                     "JWT error: Base64 error: ", true},
         RefusalCase{"HeaderNotJson",
-                    base64url_encode("{alg") + "." + kValid.substr(kValid.find('.') + 1),
+                    base64_encode("{alg", kBase64Url) + "." + kValid.substr(kValid.find('.') + 1),
                     "JWT error: JSON error: ", true},
         RefusalCase{"HeaderNumberOutOfRange",
-                    base64url_encode(R"({"alg":"HS256","n":1e1000})") + "." +
+                    base64_encode(R"({"alg":"HS256","n":1e1000})", kBase64Url) + "." +
                         kValid.substr(kValid.find('.') + 1),
                     "JWT error: JSON error: ", true},
         RefusalCase{"HeaderWithoutAlg", token_with(claims_json(kNow), R"({"typ":"JWT"})"),
                     "JWT error: JSON error: missing field `alg`"},
-        RefusalCase{"PayloadNotBase64", signed_text(base64url_encode(kHeader) + ".pay=load"),
+        RefusalCase{"PayloadNotBase64", signed_text(base64_encode(kHeader, kBase64Url) + ".pay=load"),
                     "JWT error: Base64 error: ", true},
         RefusalCase{"PayloadNotJson", token_with("not json"), "JWT error: JSON error: ", true},
         RefusalCase{"PayloadNotObject", token_with("[1]"), "JWT error: JSON error: ", true},

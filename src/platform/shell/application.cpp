@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "common/diagnostic_line.h"
 #include "platform/shell/asset_scheme.h"
 #include "platform/shell/automation.h"
 #include "platform/shell/bridge.h"
@@ -23,8 +24,7 @@ WebKitWebContext* make_web_context(const AppIdentity& identity) {
     gchar* cache = g_build_filename(g_get_user_cache_dir(), identity.identifier.c_str(), nullptr);
     for (const gchar* folder : {data, cache}) {
         if (auto made = make_private_folder(folder); !made) {
-            std::cerr << "Failed to make the web view's folder private: " << made.error()
-                      << std::endl;
+            print_line(std::cerr, "Failed to make the web view's folder private: ", made.error());
         }
     }
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(

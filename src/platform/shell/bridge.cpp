@@ -2,7 +2,6 @@
 
 #include <glib.h>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/base64.h"
+#include "common/random_bytes.h"
 #include "platform/shell/bounded_json.h"
 
 namespace wexo::shell {
@@ -113,28 +114,12 @@ bool same_key(std::string_view given, std::string_view key) {
     return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
 }
 
-std::optional<RawBytes> decode_base64(std::string_view text) {
-    for (char c : text) {
-        if (!g_ascii_isalnum(c) && c != '+' && c != '/' && c != '=') return std::nullopt;
-    }
-    gsize length = 0;
-    const std::string terminated(text);
-    std::unique_ptr<guchar, decltype(&g_free)> data(g_base64_decode(terminated.c_str(), &length),
-                                                    g_free);
-    return RawBytes(data.get(), data.get() + length);
-}
-
 }  // namespace
 
 std::string random_invoke_key() {
     std::array<unsigned char, 32> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("the system's random source failed");
-    }
-    gchar* text = g_base64_encode(bytes.data(), bytes.size());
-    std::string key(text);
-    g_free(text);
-    return key;
+    if (!fill_random(bytes)) throw std::runtime_error("the system's random source failed");
+    return base64_encode({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 std::string bridge_script(std::string_view key, std::string_view window_label,
@@ -169,9 +154,9 @@ std::optional<Result<BridgeMessage>> read_bridge_message(std::string_view text,
     BridgeMessage read{command->get<std::string>(), Json::object()};
     const std::string cause = "invalid args for command `" + read.command + "`: ";
     if (kind == "bytes") {
-        auto decoded = decode_base64(text);
+        auto decoded = base64_decode(text);
         if (!decoded) return failure(cause + "the bytes are not Base64");
-        read.payload = std::move(*decoded);
+        read.payload = RawBytes(decoded->begin(), decoded->end());
         return read;
     }
     auto args = parse_bounded_json(text, kMaxArgumentDepth);

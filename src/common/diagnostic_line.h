@@ -1,5 +1,7 @@
 #pragma once
 
+// The one writer of diagnostic lines on the console.
+
 #include <ostream>
 #include <sstream>
 
