@@ -12,7 +12,9 @@ constexpr std::string_view kUrlSafe =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 constexpr int kNotASymbol = -1;
 
-std::string_view alphabet(Base64Form form) { return form.url_safe ? kUrlSafe : kStandard; }
+std::string_view alphabet(Base64Form form) {
+    return form.url_safe ? kUrlSafe : kStandard;
+}
 
 std::array<int, 256> values_of(std::string_view symbols) {
     std::array<int, 256> values{};
@@ -72,7 +74,8 @@ Result<std::string, Base64Error> base64_decode(std::string_view text, Base64Form
     std::uint32_t bits = 0;
     int held = 0;
     for (std::size_t i = 0; i < length; ++i) {
-        bits = (bits << 6) | static_cast<std::uint32_t>(values[static_cast<unsigned char>(text[i])]);
+        bits =
+            (bits << 6) | static_cast<std::uint32_t>(values[static_cast<unsigned char>(text[i])]);
         held += 6;
         if (held >= 8) {
             held -= 8;

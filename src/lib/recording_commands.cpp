@@ -134,8 +134,7 @@ CommandResult read_audio_file(const std::string& path) {
     auto bytes = read_whole_file(path);
     if (!bytes) return failure("Failed to read file: " + bytes.error());
     print_line(std::cout, "✅ File read: ", bytes->size(), " bytes");
-    std::string text = base64_encode(
-        {reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+    std::string text = base64_encode({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
     bytes->clear();
     bytes->shrink_to_fit();
     return Json(std::move(text));

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <thread>
 
-#include "windows_audio/capture_streams.h"
 #include "common/diagnostic_line.h"
+#include "windows_audio/capture_streams.h"
 #include "windows_audio/failure_text.h"
 #include "windows_audio/mp3_output.h"
 

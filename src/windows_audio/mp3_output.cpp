@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/diagnostic_line.h"
 #include "common/result.h"
 #include "platform/os_error.h"
-#include "common/diagnostic_line.h"
 
 namespace wexo {
 

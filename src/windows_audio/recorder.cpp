@@ -2,8 +2,8 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/audio/pulse_endpoints.h"
 #include "common/diagnostic_line.h"
+#include "platform/audio/pulse_endpoints.h"
 #include "windows_audio/windows_audio.h"
 
 namespace wexo {

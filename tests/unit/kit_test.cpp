@@ -50,14 +50,10 @@ struct RefusalCase {
 
 TEST(Base64Test, RefusesWhatItsFormDoesNotWrite) {
     const RefusalCase cases[] = {
-        {"Zg=", kBase64, Kind::Length, 0},
-        {"Z===", kBase64, Kind::Symbol, 1},
-        {"Zm=v", kBase64, Kind::Symbol, 2},
-        {"Zm 9", kBase64, Kind::Symbol, 2},
-        {"Zg==", kBase64Url, Kind::Symbol, 2},
-        {"+/8", kBase64Url, Kind::Symbol, 0},
-        {"Zm9vY", kBase64Url, Kind::Length, 0},
-        {"Zh==", kCanonicalBase64, Kind::Trailing, 1},
+        {"Zg=", kBase64, Kind::Length, 0},          {"Z===", kBase64, Kind::Symbol, 1},
+        {"Zm=v", kBase64, Kind::Symbol, 2},         {"Zm 9", kBase64, Kind::Symbol, 2},
+        {"Zg==", kBase64Url, Kind::Symbol, 2},      {"+/8", kBase64Url, Kind::Symbol, 0},
+        {"Zm9vY", kBase64Url, Kind::Length, 0},     {"Zh==", kCanonicalBase64, Kind::Trailing, 1},
         {"Zh", kUnpaddedBase64, Kind::Trailing, 1},
     };
     for (const auto& c : cases) {

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "common/base64.h"
 #include "auth/token_codec.h"
+#include "common/base64.h"
 #include "common/json.h"
 
 namespace wexo::auth {
@@ -38,8 +38,9 @@ TEST(TokenTest, WritesCompactHeaderAndClaimsInUnpaddedUrlSafeBase64) {
     const std::size_t first_dot = token.find('.');
     const std::size_t last_dot = token.rfind('.');
     EXPECT_EQ(base64_decode(token.substr(0, first_dot), kBase64Url).value(), kHeader);
-    EXPECT_EQ(base64_decode(token.substr(first_dot + 1, last_dot - first_dot - 1), kBase64Url).value(),
-              claims_json(kNow));
+    EXPECT_EQ(
+        base64_decode(token.substr(first_dot + 1, last_dot - first_dot - 1), kBase64Url).value(),
+        claims_json(kNow));
     EXPECT_EQ(token.find_first_of("+/="), std::string::npos);
 }
 
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "JWT error: JSON error: ", true},
         RefusalCase{"HeaderWithoutAlg", token_with(claims_json(kNow), R"({"typ":"JWT"})"),
                     "JWT error: JSON error: missing field `alg`"},
-        RefusalCase{"PayloadNotBase64", signed_text(base64_encode(kHeader, kBase64Url) + ".pay=load"),
+        RefusalCase{"PayloadNotBase64",
+                    signed_text(base64_encode(kHeader, kBase64Url) + ".pay=load"),
                     "JWT error: Base64 error: ", true},
         RefusalCase{"PayloadNotJson", token_with("not json"), "JWT error: JSON error: ", true},
         RefusalCase{"PayloadNotObject", token_with("[1]"), "JWT error: JSON error: ", true},

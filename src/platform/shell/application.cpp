@@ -19,22 +19,20 @@ constexpr std::string_view kOperationPrefix = "plugin:";
 // One context for all windows, so that they share storage; its data lives in the user's data
 // and cache folders under the application's identifier. Both hold the pages' storage, the
 // session among it, so they are the owner's alone before the web view first writes there.
-WebKitWebContext* make_web_context(const AppIdentity& identity) {
-    gchar* data = g_build_filename(g_get_user_data_dir(), identity.identifier.c_str(), nullptr);
-    gchar* cache = g_build_filename(g_get_user_cache_dir(), identity.identifier.c_str(), nullptr);
-    for (const gchar* folder : {data, cache}) {
+g_object_ptr<WebKitWebContext> make_web_context(const AppIdentity& identity) {
+    const g_text_ptr data(
+        g_build_filename(g_get_user_data_dir(), identity.identifier.c_str(), nullptr));
+    const g_text_ptr cache(
+        g_build_filename(g_get_user_cache_dir(), identity.identifier.c_str(), nullptr));
+    for (const gchar* folder : {data.get(), cache.get()}) {
         if (auto made = make_private_folder(folder); !made) {
             print_line(std::cerr, "Failed to make the web view's folder private: ", made.error());
         }
     }
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data, "base-cache-directory", cache, nullptr);
-    g_free(data);
-    g_free(cache);
-    auto* context = WEBKIT_WEB_CONTEXT(
-        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, nullptr));
-    g_object_unref(manager);
-    return context;
+    const g_object_ptr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
+    return g_object_ptr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
 }
 
 }  // namespace
@@ -48,13 +46,12 @@ Application::Application(Config config, std::vector<Plugin> plugins, CommandHand
       invoke_key_(random_invoke_key()),
       workers_(WorkerPool::default_size()),
       context_(make_web_context(config_.identity)) {
-    serve_assets(context_, config_);
+    serve_assets(context_.get(), config_);
     if (automation_) allow_automation(*this);
 }
 
 Application::~Application() {
     windows_.clear();
-    g_object_unref(context_);
 }
 
 Status<> Application::emit_all(std::string_view event, const Json& payload) {

@@ -10,6 +10,7 @@
 
 #include "platform/shell/app_handle.h"
 #include "platform/shell/builder.h"
+#include "platform/shell/handles.h"
 #include "platform/shell/worker_pool.h"
 
 namespace wexo::shell {
@@ -44,7 +45,7 @@ class Application final : public AppHandle {
 
     const Config& config() const { return config_; }
     const std::vector<Plugin>& plugins() const { return plugins_; }
-    WebKitWebContext* web_context() const { return context_; }
+    WebKitWebContext* web_context() const { return context_.get(); }
     const std::string& invoke_key() const { return invoke_key_; }
     bool automation() const { return automation_; }
 
@@ -59,7 +60,7 @@ class Application final : public AppHandle {
     std::string invoke_key_;
     ManagedState state_;
     WorkerPool workers_;
-    WebKitWebContext* context_;
+    g_object_ptr<WebKitWebContext> context_;
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
     std::uint32_t last_listener_id_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/shell/application.h"
+#include "platform/shell/handles.h"
 #include "platform/shell/window.h"
 
 namespace wexo::shell {
@@ -33,14 +34,13 @@ WebKitWebView* create_view(WebKitAutomationSession*, gpointer data) {
 void on_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto& driver = *static_cast<Driver*>(data);
     const AppIdentity& identity = driver.app.config().identity;
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, identity.product_name.c_str());
+    application_info_ptr info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), identity.product_name.c_str());
     unsigned major = 0, minor = 0, micro = 0;
     std::sscanf(identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-    webkit_application_info_set_version(info, static_cast<guint64>(major),
+    webkit_application_info_set_version(info.get(), static_cast<guint64>(major),
                                         static_cast<guint64>(minor), static_cast<guint64>(micro));
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(create_view), data);
 }
 

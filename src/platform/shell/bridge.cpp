@@ -12,6 +12,7 @@
 #include "common/base64.h"
 #include "common/random_bytes.h"
 #include "platform/shell/bounded_json.h"
+#include "platform/shell/handles.h"
 
 namespace wexo::shell {
 
@@ -175,8 +176,7 @@ std::string error_answer(std::string_view error) {
 
 bool is_own_origin(std::string_view uri) {
     std::string text(uri);
-    std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(
-        g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr), g_uri_unref);
+    g_uri_ptr parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
     if (!parsed) return false;
     const char* host = g_uri_get_host(parsed.get());
     return g_strcmp0(g_uri_get_scheme(parsed.get()), "wexo") == 0 &&

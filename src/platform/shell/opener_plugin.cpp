@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 
+#include "platform/shell/handles.h"
 #include "platform/shell/operation_args.h"
 
 namespace wexo::shell {
@@ -34,9 +34,8 @@ constexpr const char* kClickRule = R"js((() => {
 )js";
 
 std::string take_message(GError* error) {
-    std::string message = error != nullptr ? error->message : "unknown error";
-    if (error != nullptr) g_error_free(error);
-    return message;
+    const g_error_ptr owned(error);
+    return owned ? owned->message : "unknown error";
 }
 
 Status<> launch_default(const std::string& uri) {
@@ -65,35 +64,27 @@ Result<Json> open_url(const UrlScope& scope, OperationCall& call) {
 Result<Json> reveal_item(OperationCall& call) {
     auto path = text_arg(call.args, "path");
     if (!path) return failure(path.error());
-    std::unique_ptr<GFile, decltype(&g_object_unref)> file(g_file_new_for_path(path->c_str()),
-                                                           g_object_unref);
+    const g_object_ptr<GFile> file(g_file_new_for_path(path->c_str()));
     if (!g_file_query_exists(file.get(), nullptr)) {
         return failure("Failed to reveal " + *path + ": No such file or directory");
     }
-    gchar* uri = g_file_get_uri(file.get());
-    const std::string item(uri);
-    g_free(uri);
+    const std::string item(g_text_ptr(g_file_get_uri(file.get())).get());
     // Without a session bus there is no file manager to ask, and none is started for it.
-    GDBusConnection* bus = g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr
-                               ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
-                               : nullptr;
-    if (bus != nullptr) {
+    const g_object_ptr<GDBusConnection> bus(
+        g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr
+            ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
+            : nullptr);
+    if (bus) {
         const gchar* items[] = {item.c_str(), nullptr};
-        GVariant* answer = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        const g_variant_ptr answer(g_dbus_connection_call_sync(
+            bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
             "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-        g_object_unref(bus);
-        if (answer != nullptr) {
-            g_variant_unref(answer);
-            return Json(nullptr);
-        }
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+        if (answer) return Json(nullptr);
     }
-    std::unique_ptr<GFile, decltype(&g_object_unref)> folder(g_file_get_parent(file.get()),
-                                                             g_object_unref);
-    gchar* folder_uri = g_file_get_uri(folder ? folder.get() : file.get());
-    auto opened = launch_default(folder_uri);
-    g_free(folder_uri);
+    const g_object_ptr<GFile> folder(g_file_get_parent(file.get()));
+    const g_text_ptr folder_uri(g_file_get_uri(folder ? folder.get() : file.get()));
+    auto opened = launch_default(folder_uri.get());
     if (!opened) return failure("Failed to reveal " + *path + ": " + opened.error());
     return Json(nullptr);
 }

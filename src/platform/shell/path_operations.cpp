@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/shell/builtin_operations.h"
+#include "platform/shell/handles.h"
 #include "platform/shell/operation_args.h"
 
 // Well-known folders of the user.
@@ -26,9 +27,7 @@ constexpr UserFolder kUserFolders[] = {
 };
 
 Json owned_path(gchar* path) {
-    Json folder = std::string(path);
-    g_free(path);
-    return folder;
+    return std::string(g_text_ptr(path).get());
 }
 
 Result<Json> resolve_directory(OperationCall& call) {

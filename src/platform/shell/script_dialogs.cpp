@@ -1,5 +1,7 @@
 #include "platform/shell/script_dialogs.h"
 
+#include "platform/shell/handles.h"
+
 namespace wexo::shell {
 
 namespace {
@@ -17,9 +19,7 @@ void on_response(GtkDialog* box, gint response, gpointer dialog) {
 
 // However the box goes, with an answer or with its window, the page's script continues.
 void on_destroy(GtkWidget*, gpointer dialog) {
-    auto* script_dialog = static_cast<WebKitScriptDialog*>(dialog);
-    webkit_script_dialog_close(script_dialog);
-    webkit_script_dialog_unref(script_dialog);
+    webkit_script_dialog_close(static_cast<WebKitScriptDialog*>(dialog));
 }
 
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
@@ -39,7 +39,8 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
         confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
         webkit_script_dialog_get_message(dialog));
     if (parent != nullptr) gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(parent));
-    webkit_script_dialog_ref(dialog);
+    // The box holds the dialog until it is finalized, after its "destroy" has closed it.
+    tie_to(box, "script-dialog", script_dialog_ptr(webkit_script_dialog_ref(dialog)));
     g_signal_connect(box, "response", G_CALLBACK(on_response), dialog);
     g_signal_connect(box, "destroy", G_CALLBACK(on_destroy), dialog);
     gtk_widget_show(box);

@@ -6,16 +6,15 @@
 namespace wexo::shell {
 
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : reply_(webkit_script_message_reply_ref(reply)),
-      context_(static_cast<JSCContext*>(g_object_ref(context))) {}
+    : reply_(webkit_script_message_reply_ref(reply)), context_(g_object_share(context)) {}
 
 ScriptReply::~ScriptReply() {
     // A call must not hang in the page: one that was never answered fails.
     if (!answered_) answer(error_answer("The call ended without an answer"));
     // The last owner may be a worker thread; WebKit objects are released on the main thread.
-    run_on_main([reply = reply_, context = context_] {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
+    run_on_main([reply = reply_.release(), context = context_.release()] {
+        const script_reply_ptr released_reply(reply);
+        const g_object_ptr<JSCContext> released_context(context);
     });
 }
 
@@ -29,14 +28,12 @@ void ScriptReply::reject(std::string error) {
 
 void ScriptReply::answer(std::string text) {
     if (answered_.exchange(true)) return;
-    auto* reply = webkit_script_message_reply_ref(reply_);
-    auto* context = static_cast<JSCContext*>(g_object_ref(context_));
-    run_on_main([reply, context, text = std::move(text)] {
-        JSCValue* value = jsc_value_new_string(context, text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
+    run_on_main([reply = webkit_script_message_reply_ref(reply_.get()),
+                 context = g_object_share(context_.get()).release(), text = std::move(text)] {
+        const script_reply_ptr owned_reply(reply);
+        const g_object_ptr<JSCContext> owned_context(context);
+        const g_object_ptr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+        webkit_script_message_reply_return_value(reply, value.get());
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "platform/shell/handles.h"
 #include "platform/shell/invoke.h"
 
 namespace wexo::shell {
@@ -23,8 +24,8 @@ class ScriptReply final : public Responder {
   private:
     void answer(std::string text);
 
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
+    script_reply_ptr reply_;
+    g_object_ptr<JSCContext> context_;
     std::atomic<bool> answered_ = false;
 };
 

@@ -22,22 +22,19 @@ std::string page_address(const std::string& url) {
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source) {
-    WebKitUserScript* script =
+    const user_script_ptr script(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
 }
 
 void set_icon(GtkWindow* window, const WindowIcon& icon) {
     if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4 || icon.rgba.empty()) return;
-    GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* image =
-        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-    gtk_window_set_icon(window, image);
-    g_object_unref(image);
-    g_bytes_unref(pixels);
+    const g_bytes_ptr pixels(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+    const g_object_ptr<GdkPixbuf> image(gdk_pixbuf_new_from_bytes(
+        pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+        static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+    gtk_window_set_icon(window, image.get());
 }
 
 int pixels(double logical) {
@@ -48,49 +45,48 @@ int pixels(double logical) {
 
 Window::Window(Application& app, WindowConfig config)
     : app_(app), config_(std::move(config)), content_manager_(webkit_user_content_manager_new()) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_,
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(),
                                                                            kChannel, nullptr);
-    g_signal_connect(content_manager_, "script-message-with-reply-received::wexo",
+    g_signal_connect(content_manager_.get(), "script-message-with-reply-received::wexo",
                      G_CALLBACK(on_message), this);
     install_scripts();
-    view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
+    view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager",
-                     content_manager_, "is-controlled-by-automation",
-                     app.automation() ? TRUE : FALSE, nullptr)));
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-    connect_script_dialogs(view_);
+                     content_manager_.get(), "is-controlled-by-automation",
+                     app.automation() ? TRUE : FALSE, nullptr))));
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    connect_script_dialogs(view_.get());
     build_window();
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-    webkit_web_view_load_uri(view_, page_address(config_.url).c_str());
-    gtk_widget_show(GTK_WIDGET(view_));
+    webkit_web_view_load_uri(view_.get(), page_address(config_.url).c_str());
+    gtk_widget_show(GTK_WIDGET(view_.get()));
     if (config_.visible) gtk_widget_show(GTK_WIDGET(window_));
 }
 
 Window::~Window() {
-    g_signal_handlers_disconnect_by_data(content_manager_, this);
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_matched(view_, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+    g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_signal_handlers_disconnect_matched(view_.get(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                          reinterpret_cast<gpointer>(gtk_widget_destroy), nullptr);
     if (window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(GTK_WIDGET(window_));
     }
-    g_object_unref(view_);
-    g_object_unref(content_manager_);
 }
 
 void Window::install_scripts() {
-    add_script(content_manager_,
+    add_script(content_manager_.get(),
                bridge_script(app_.invoke_key(), config_.label, app_.config().page_settings));
     for (const Plugin& plugin : app_.plugins()) {
-        for (const std::string& source : plugin.page_scripts) add_script(content_manager_, source);
+        for (const std::string& source : plugin.page_scripts)
+            add_script(content_manager_.get(), source);
     }
 }
 
 void Window::build_window() {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     // A page or a WebDriver session closing the view closes its window.
-    g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+    g_signal_connect_swapped(view_.get(), "close", G_CALLBACK(gtk_widget_destroy), window_);
 
     gtk_window_set_title(window_, config_.title.c_str());
     set_icon(window_, app_.config().icon);
@@ -98,7 +94,7 @@ void Window::build_window() {
     const int height = pixels(config_.height);
     gtk_window_set_default_size(window_, width, height);
     gtk_window_set_resizable(window_, config_.resizable);
-    if (!config_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    if (!config_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_.get()), width, height);
     gtk_window_set_decorated(window_, config_.decorations);
     gtk_window_set_keep_above(window_, config_.always_on_top);
     gtk_window_set_skip_taskbar_hint(window_, config_.skip_taskbar);
@@ -131,10 +127,10 @@ void Window::build_window() {
         }
         gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
         const GdkRGBA clear{0, 0, 0, 0};
-        webkit_web_view_set_background_color(view_, &clear);
+        webkit_web_view_set_background_color(view_.get(), &clear);
     }
-    if (!config_.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view_));
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    if (!config_.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view_.get()));
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
 }
 
 std::uint32_t Window::listen(std::string event, std::uint32_t handler) {
@@ -150,7 +146,7 @@ void Window::unlisten(std::string_view event, std::uint32_t listener_id) {
 }
 
 void Window::deliver(std::string_view event, const Json& payload) {
-    const char* uri = webkit_web_view_get_uri(view_);
+    const char* uri = webkit_web_view_get_uri(view_.get());
     if (uri == nullptr || !is_own_origin(uri)) return;
     for (const Listener& listener : listeners_) {
         if (listener.event != event) continue;
@@ -158,7 +154,7 @@ void Window::deliver(std::string_view event, const Json& payload) {
         const std::string script =
             "window.__wexo.runCallback(" + std::to_string(listener.handler) + ", " +
             message.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
-        webkit_web_view_evaluate_javascript(view_, script.c_str(),
+        webkit_web_view_evaluate_javascript(view_.get(), script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, nullptr, nullptr);
     }
@@ -170,11 +166,10 @@ gboolean Window::on_message(WebKitUserContentManager*, JSCValue* message,
     // Frames and foreign documents share this channel: only the key of the top frame's script
     // and the window's own origin admit a call. Anything else is dropped unanswered; a call of
     // the key whose message cannot be read is answered with the reason.
-    const char* uri = webkit_web_view_get_uri(window.view_);
+    const char* uri = webkit_web_view_get_uri(window.view_.get());
     if (uri == nullptr || !is_own_origin(uri) || !jsc_value_is_string(message)) return TRUE;
-    gchar* text = jsc_value_to_string(message);
-    auto read = read_bridge_message(text, window.app_.invoke_key());
-    g_free(text);
+    const g_text_ptr text(jsc_value_to_string(message));
+    auto read = read_bridge_message(text.get(), window.app_.invoke_key());
     if (!read) return TRUE;
     auto responder = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message));
     if (!*read) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "platform/shell/handles.h"
 #include "shell_context/shell_context.h"
 
 namespace wexo::shell {
@@ -28,7 +29,7 @@ class Window {
     const std::string& label() const { return config_.label; }
     const WindowConfig& config() const { return config_; }
     GtkWindow* gtk() const { return window_; }
-    WebKitWebView* view() const { return view_; }
+    WebKitWebView* view() const { return view_.get(); }
 
     // Page-side listeners of events; a new document drops them all.
     std::uint32_t listen(std::string event, std::uint32_t handler);
@@ -52,8 +53,8 @@ class Window {
 
     Application& app_;
     WindowConfig config_;
-    WebKitUserContentManager* content_manager_;
-    WebKitWebView* view_;
+    g_object_ptr<WebKitUserContentManager> content_manager_;
+    g_object_ptr<WebKitWebView> view_;
     GtkWindow* window_;
     std::vector<Listener> listeners_;
 };
