@@ -69,19 +69,71 @@ struct Updates {
     }
 };
 
+// The session's two halves, read where the command lists them. Once every argument is read, the
+// token must be valid and name the user; the body then sees only the verified user id.
+struct SessionToken {
+    std::string text;
+};
+
+struct ClaimedUser {
+    std::string id;
+};
+
+struct Token {
+    Result<SessionToken> read(const CallContext& call) const {
+        auto text = call.args.text("token");
+        if (!text) return failure(std::move(text).error());
+        return SessionToken{std::move(*text)};
+    }
+};
+
+struct UserId {
+    Result<ClaimedUser> read(const CallContext& call) const {
+        auto id = call.args.text("userId");
+        if (!id) return failure(std::move(id).error());
+        return ClaimedUser{std::move(*id)};
+    }
+};
+
+template <class Values>
+constexpr bool kSigned = false;
+template <class... Values>
+constexpr bool kSigned<std::tuple<Values...>> = (std::is_same_v<Values, SessionToken> || ...);
+
+template <class Values>
+Status<> check_session(const Values& values) {
+    if constexpr (kSigned<Values>) {
+        return auth::check_session(std::get<SessionToken>(values).text,
+                                   std::get<ClaimedUser>(values).id);
+    } else {
+        return Ok{};
+    }
+}
+
+// What the body is handed for each value read.
 template <class T>
-T& pass(std::shared_ptr<T>& shared) {
-    return *shared;
+std::tuple<T&> pass(std::shared_ptr<T>& shared) {
+    return {*shared};
 }
 
 template <class T>
-T& pass(T& value) {
-    return value;
+std::tuple<T&> pass(T& value) {
+    return {value};
+}
+
+std::tuple<> pass(SessionToken&) {
+    return {};
+}
+
+std::tuple<const std::string&> pass(ClaimedUser& user) {
+    return {user.id};
 }
 
 template <class Body, class Values>
 CommandResult read_then_run(const CallContext&, Body body, Values values) {
-    return std::apply([&](auto&... value) { return body(pass(value)...); }, values);
+    if (auto session = check_session(values); !session) return failure(session.error());
+    auto passed = std::apply([](auto&... value) { return std::tuple_cat(pass(value)...); }, values);
+    return std::apply(body, passed);
 }
 
 // Reads one argument after the other; the first that fails ends the call unrun.
@@ -121,51 +173,47 @@ const std::vector<Command>& commands() {
         {"greet", command(greet, Text{"name"}), Where::CallingThread},
         {"login", command(auth::login, Db{}, Request<LoginRequest>{"request"})},
         {"register", command(auth::register_user, Db{}, Request<RegisterRequest>{"request"})},
-        {"get_note", command(notes::get_note, Db{}, Text{"token"}, I32{"noteId"}, Text{"userId"})},
-        {"get_notes", command(notes::get_notes, Db{}, Text{"token"}, Text{"userId"})},
-        {"get_tasks", command(tasks::get_tasks, Db{}, Text{"token"}, Text{"userId"})},
-        {"create_note", command(notes::create_note, Db{}, Text{"token"}, Text{"userId"},
+        {"get_note", command(notes::get_note, Db{}, Token{}, I32{"noteId"}, UserId{})},
+        {"get_notes", command(notes::get_notes, Db{}, Token{}, UserId{})},
+        {"get_tasks", command(tasks::get_tasks, Db{}, Token{}, UserId{})},
+        {"create_note", command(notes::create_note, Db{}, Token{}, UserId{},
                                 Request<CreateNoteRequest>{"request"})},
-        {"update_note", command(notes::update_note, Db{}, Text{"token"}, Text{"userId"},
+        {"update_note", command(notes::update_note, Db{}, Token{}, UserId{},
                                 Request<UpdateNoteRequest>{"request"})},
-        {"delete_note",
-         command(notes::delete_note, Db{}, Text{"token"}, I32{"noteId"}, Text{"userId"})},
-        {"create_task", command(tasks::create_task, Db{}, Text{"token"}, Text{"userId"},
+        {"delete_note", command(notes::delete_note, Db{}, Token{}, I32{"noteId"}, UserId{})},
+        {"create_task", command(tasks::create_task, Db{}, Token{}, UserId{},
                                 Request<CreateTaskRequest>{"request"})},
-        {"update_task", command(tasks::update_task, Db{}, Text{"token"}, Text{"userId"},
+        {"update_task", command(tasks::update_task, Db{}, Token{}, UserId{},
                                 Request<UpdateTaskRequest>{"request"})},
-        {"delete_task",
-         command(tasks::delete_task, Db{}, Text{"token"}, I32{"taskId"}, Text{"userId"})},
+        {"delete_task", command(tasks::delete_task, Db{}, Token{}, I32{"taskId"}, UserId{})},
         {"is_recording", command(is_recording)},
         {"reset_password",
          command(auth::reset_password, Db{}, Request<ResetPasswordRequest>{"request"})},
         {"forgot_password",
          command(auth::forgot_password, Db{}, Request<ForgotPasswordRequest>{"request"})},
         {"toggle_favorite",
-         command(notes::toggle_favorite, Db{}, Text{"token"}, I32{"noteId"}, Text{"userId"})},
+         command(notes::toggle_favorite, Db{}, Token{}, I32{"noteId"}, UserId{})},
         {"read_audio_file", command(read_audio_file, Text{"path"})},
         {"get_current_user", command(auth::get_current_user, Db{}, Text{"token"})},
         {"clear_column_tasks",
-         command(tasks::clear_column_tasks, Db{}, Text{"token"}, Text{"userId"}, Text{"status"})},
-        {"get_mcp_connection", command(mcp_auth::get_mcp_connection, Db{}, Text{"token"},
-                                       Text{"userId"}, Text{"provider"})},
-        {"get_mcp_connections",
-         command(mcp_auth::get_mcp_connections, Db{}, Text{"token"}, Text{"userId"})},
+         command(tasks::clear_column_tasks, Db{}, Token{}, UserId{}, Text{"status"})},
+        {"get_mcp_connection",
+         command(mcp_auth::get_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"})},
+        {"get_mcp_connections", command(mcp_auth::get_mcp_connections, Db{}, Token{}, UserId{})},
         {"test_mcp_connection",
          command(mcp_auth::test_mcp_connection, Db{}, Text{"provider"}, Text{"accessToken"})},
         {"notify_note_created", command(notify_note_created, App{}, Text{"noteTitle"})},
-        {"update_task_positions", command(tasks::update_task_positions, Db{}, Text{"token"},
-                                          Text{"userId"}, Updates{"updates"})},
-        {"create_mcp_connection",
-         command(mcp_auth::create_mcp_connection, Db{}, Text{"token"}, Text{"userId"},
-                 Request<CreateMcpAuthRequest>{"request"})},
+        {"update_task_positions",
+         command(tasks::update_task_positions, Db{}, Token{}, UserId{}, Updates{"updates"})},
+        {"create_mcp_connection", command(mcp_auth::create_mcp_connection, Db{}, Token{}, UserId{},
+                                          Request<CreateMcpAuthRequest>{"request"})},
         {"update_mcp_connection",
-         command(mcp_auth::update_mcp_connection, Db{}, Text{"token"}, Text{"userId"},
-                 Text{"provider"}, Request<UpdateMcpAuthRequest>{"request"})},
-        {"delete_mcp_connection", command(mcp_auth::delete_mcp_connection, Db{}, Text{"token"},
-                                          Text{"userId"}, Text{"provider"})},
-        {"toggle_task_completion", command(tasks::toggle_task_completion, Db{}, Text{"token"},
-                                           I32{"taskId"}, Text{"userId"})},
+         command(mcp_auth::update_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"},
+                 Request<UpdateMcpAuthRequest>{"request"})},
+        {"delete_mcp_connection",
+         command(mcp_auth::delete_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"})},
+        {"toggle_task_completion",
+         command(tasks::toggle_task_completion, Db{}, Token{}, I32{"taskId"}, UserId{})},
         {"stop_desktop_recording", command(stop_desktop_recording)},
         {"pause_desktop_recording", command(pause_desktop_recording)},
         {"resume_desktop_recording", command(resume_desktop_recording)},

@@ -1,6 +1,5 @@
 #include "mcp_auth/mcp_auth.h"
 
-#include "auth/auth.h"
 #include "mcp_auth/github.h"
 #include "mcp_auth/token_cipher.h"
 #include "records/json_values.h"
@@ -30,12 +29,7 @@ const std::string kUpdateStatement =
     "WHERE user_id = $5 AND provider = $6 RETURNING " +
     kColumns;
 
-// The JSON form of a returned row, or the statement's prefix with the decoding cause.
-CommandResult connection_answer(const Row& row, const std::string& prefix) {
-    auto connection = decode_mcp_auth(row);
-    if (!connection) return failure(prefix + connection.error());
-    return mcp_auth_response(*connection);
-}
+constexpr auto connection_answer = answered<decode_mcp_auth, mcp_auth_response>;
 
 // Of the profile the page sends only the e-mail address, the login and the name are kept; the
 // login is the connection's own user name.
@@ -56,15 +50,12 @@ Result<std::optional<McpAuth>> find_mcp_connection(DatabasePool& db, const std::
     auto row = db.fetch_optional(kLookUpStatement, {Param::text(user_id), Param::text(provider)});
     if (!row) return failure("Failed to fetch MCP connection: " + row.error());
     if (!*row) return std::optional<McpAuth>();
-    auto connection = decode_mcp_auth(**row);
-    if (!connection) return failure("Failed to fetch MCP connection: " + connection.error());
+    auto connection = decode_one(**row, decode_mcp_auth, "Failed to fetch MCP connection: ");
+    if (!connection) return failure(connection.error());
     return std::optional<McpAuth>(std::move(*connection));
 }
 
-CommandResult get_mcp_connections(DatabasePool& db, const std::string& token,
-                                  const std::string& user_id) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult get_mcp_connections(DatabasePool& db, const std::string& user_id) {
     auto rows = db.fetch_all(kListStatement, {Param::text(user_id)});
     if (!rows) return failure("Failed to fetch MCP connections: " + rows.error());
     auto connections = decode_rows(*rows, decode_mcp_auth);
@@ -74,21 +65,16 @@ CommandResult get_mcp_connections(DatabasePool& db, const std::string& token,
     return list;
 }
 
-CommandResult get_mcp_connection(DatabasePool& db, const std::string& token,
-                                 const std::string& user_id, const std::string& provider) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult get_mcp_connection(DatabasePool& db, const std::string& user_id,
+                                 const std::string& provider) {
     auto connection = find_mcp_connection(db, user_id, provider);
     if (!connection) return failure(connection.error());
     if (!*connection) return Json(nullptr);
     return mcp_auth_response(**connection);
 }
 
-CommandResult create_mcp_connection(DatabasePool& db, const std::string& token,
-                                    const std::string& user_id,
+CommandResult create_mcp_connection(DatabasePool& db, const std::string& user_id,
                                     const CreateMcpAuthRequest& request) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
     auto existing = find_mcp_connection(db, user_id, request.provider);
     if (!existing) return failure(existing.error());
     if (*existing) return failure("Connection for " + request.provider + " already exists");
@@ -103,14 +89,12 @@ CommandResult create_mcp_connection(DatabasePool& db, const std::string& token,
          Param::text(tokens->refresh_token), Param::timestamptz(request.token_expires_at),
          Param::jsonb(stored_provider_data(request))});
     if (!row) return failure("Failed to create MCP connection: " + row.error());
-    return connection_answer(*row, "Failed to create MCP connection: ");
+    return decode_one(*row, connection_answer, "Failed to create MCP connection: ");
 }
 
-CommandResult update_mcp_connection(DatabasePool& db, const std::string& token,
-                                    const std::string& user_id, const std::string& provider,
+CommandResult update_mcp_connection(DatabasePool& db, const std::string& user_id,
+                                    const std::string& provider,
                                     const UpdateMcpAuthRequest& request) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
     auto tokens = seal_tokens(request.access_token, request.refresh_token, user_id, provider);
     if (!tokens) return failure("Failed to update MCP connection: " + tokens.error());
     auto row = db.fetch_optional(
@@ -120,13 +104,11 @@ CommandResult update_mcp_connection(DatabasePool& db, const std::string& token,
          Param::text(user_id), Param::text(provider)});
     if (!row) return failure("Failed to update MCP connection: " + row.error());
     if (!*row) return failure("MCP connection not found for provider: " + provider);
-    return connection_answer(**row, "Failed to update MCP connection: ");
+    return decode_one(**row, connection_answer, "Failed to update MCP connection: ");
 }
 
-CommandResult delete_mcp_connection(DatabasePool& db, const std::string& token,
-                                    const std::string& user_id, const std::string& provider) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult delete_mcp_connection(DatabasePool& db, const std::string& user_id,
+                                    const std::string& provider) {
     auto row =
         db.fetch_optional("DELETE FROM mcp_auth WHERE user_id = $1 AND provider = $2 RETURNING id",
                           {Param::text(user_id), Param::text(provider)});

@@ -15,19 +15,17 @@ namespace wexo::mcp_auth {
 Result<std::optional<McpAuth>> find_mcp_connection(DatabasePool& db, const std::string& user_id,
                                                    const std::string& provider);
 
-CommandResult get_mcp_connection(DatabasePool& db, const std::string& token,
-                                 const std::string& user_id, const std::string& provider);
-CommandResult get_mcp_connections(DatabasePool& db, const std::string& token,
-                                  const std::string& user_id);
+CommandResult get_mcp_connection(DatabasePool& db, const std::string& user_id,
+                                 const std::string& provider);
+CommandResult get_mcp_connections(DatabasePool& db, const std::string& user_id);
 CommandResult test_mcp_connection(DatabasePool& db, const std::string& provider,
                                   const std::string& access_token);
-CommandResult create_mcp_connection(DatabasePool& db, const std::string& token,
-                                    const std::string& user_id,
+CommandResult create_mcp_connection(DatabasePool& db, const std::string& user_id,
                                     const CreateMcpAuthRequest& request);
-CommandResult update_mcp_connection(DatabasePool& db, const std::string& token,
-                                    const std::string& user_id, const std::string& provider,
+CommandResult update_mcp_connection(DatabasePool& db, const std::string& user_id,
+                                    const std::string& provider,
                                     const UpdateMcpAuthRequest& request);
-CommandResult delete_mcp_connection(DatabasePool& db, const std::string& token,
-                                    const std::string& user_id, const std::string& provider);
+CommandResult delete_mcp_connection(DatabasePool& db, const std::string& user_id,
+                                    const std::string& provider);
 
 }  // namespace wexo::mcp_auth

@@ -1,6 +1,5 @@
 #include "notes/notes.h"
 
-#include "auth/auth.h"
 #include "records/note.h"
 #include "records/responses.h"
 #include "records/row_reader.h"
@@ -10,19 +9,17 @@ namespace {
 
 // The answer of a statement that returns at most one note: the note, "Note not found", or the
 // command's prefix with the cause (a failed statement or a row that does not decode).
+constexpr auto note_answer = answered<decode_note, note_response>;
+
 CommandResult one_note(Result<std::optional<Row>> row, const std::string& prefix) {
     if (!row) return failure(prefix + row.error());
     if (!*row) return failure("Note not found");
-    auto note = decode_note(**row);
-    if (!note) return failure(prefix + note.error());
-    return note_response(*note);
+    return decode_one(**row, note_answer, prefix);
 }
 
 }  // namespace
 
-CommandResult get_notes(DatabasePool& db, const std::string& token, const std::string& user_id) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult get_notes(DatabasePool& db, const std::string& user_id) {
     auto rows = db.fetch_all(
         "SELECT * FROM notes WHERE user_id = $1 AND is_deleted = false ORDER BY created_at DESC",
         {Param::text(user_id)});
@@ -34,35 +31,26 @@ CommandResult get_notes(DatabasePool& db, const std::string& token, const std::s
     return list;
 }
 
-CommandResult get_note(DatabasePool& db, const std::string& token, std::int32_t note_id,
-                       const std::string& user_id) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult get_note(DatabasePool& db, std::int32_t note_id, const std::string& user_id) {
     return one_note(db.fetch_optional(
                         "SELECT * FROM notes WHERE id = $1 AND user_id = $2 AND is_deleted = false",
                         {Param::int4(note_id), Param::text(user_id)}),
                     "Failed to fetch note: ");
 }
 
-CommandResult create_note(DatabasePool& db, const std::string& token, const std::string& user_id,
+CommandResult create_note(DatabasePool& db, const std::string& user_id,
                           const CreateNoteRequest& request) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
     auto row = db.fetch_one(
         "INSERT INTO notes (user_id, title, content, tags, color) VALUES ($1, $2, $3, $4, $5) "
         "RETURNING *",
         {Param::text(user_id), Param::text(request.title), Param::text(request.content),
          Param::text_array(request.tags), Param::text(request.color)});
     if (!row) return failure("Failed to create note: " + row.error());
-    auto note = decode_note(*row);
-    if (!note) return failure("Failed to create note: " + note.error());
-    return note_response(*note);
+    return decode_one(*row, note_answer, "Failed to create note: ");
 }
 
-CommandResult update_note(DatabasePool& db, const std::string& token, const std::string& user_id,
+CommandResult update_note(DatabasePool& db, const std::string& user_id,
                           const UpdateNoteRequest& request) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
     // The request's tags are read but never stored.
     return one_note(
         db.fetch_optional(
@@ -79,10 +67,7 @@ CommandResult update_note(DatabasePool& db, const std::string& token, const std:
         "Failed to update note: ");
 }
 
-CommandResult delete_note(DatabasePool& db, const std::string& token, std::int32_t note_id,
-                          const std::string& user_id) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult delete_note(DatabasePool& db, std::int32_t note_id, const std::string& user_id) {
     auto changed = db.execute(
         "UPDATE notes SET is_deleted = true, deleted_at = CURRENT_TIMESTAMP "
         "WHERE id = $1 AND user_id = $2",
@@ -92,10 +77,7 @@ CommandResult delete_note(DatabasePool& db, const std::string& token, std::int32
     return message_response("Note deleted successfully");
 }
 
-CommandResult toggle_favorite(DatabasePool& db, const std::string& token, std::int32_t note_id,
-                              const std::string& user_id) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult toggle_favorite(DatabasePool& db, std::int32_t note_id, const std::string& user_id) {
     return one_note(db.fetch_optional("UPDATE notes SET is_favorite = NOT is_favorite, "
                                       "updated_at = CURRENT_TIMESTAMP "
                                       "WHERE id = $1 AND user_id = $2 RETURNING *",

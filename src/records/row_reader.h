@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/json.h"
 #include "common/result.h"
 #include "database/database.h"
 
@@ -37,6 +38,23 @@ class RowReader {
     const Row& row_;
     std::optional<std::string> error_;
 };
+
+// One row decoded, or the caller's prefix and the decoding cause.
+template <class Decoder>
+auto decode_one(const Row& row, Decoder decoder, const std::string& prefix)
+    -> decltype(decoder(row)) {
+    auto decoded = decoder(row);
+    if (!decoded) return failure(prefix + decoded.error());
+    return decoded;
+}
+
+// A decoder that answers with the record's JSON form.
+template <auto decode, auto respond>
+Result<Json> answered(const Row& row) {
+    auto record = decode(row);
+    if (!record) return failure(std::move(record).error());
+    return respond(*record);
+}
 
 // Every row decoded, or the first row's failure.
 template <class Record>

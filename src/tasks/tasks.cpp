@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "auth/auth.h"
 #include "records/responses.h"
 #include "records/row_reader.h"
 #include "records/task.h"
@@ -10,12 +9,7 @@
 namespace wexo::tasks {
 namespace {
 
-// A returned task row as its JSON form, or the command's prefix with the decoding cause.
-CommandResult task_answer(const Row& row, const std::string& prefix) {
-    auto task = decode_task(row);
-    if (!task) return failure(prefix + task.error());
-    return task_response(*task);
-}
+constexpr auto task_answer = answered<decode_task, task_response>;
 
 Timestamp now_utc() {
     return std::chrono::time_point_cast<std::chrono::microseconds>(
@@ -24,9 +18,7 @@ Timestamp now_utc() {
 
 }  // namespace
 
-CommandResult get_tasks(DatabasePool& db, const std::string& token, const std::string& user_id) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult get_tasks(DatabasePool& db, const std::string& user_id) {
     auto rows = db.fetch_all(
         "SELECT * FROM tasks WHERE user_id = $1 AND is_deleted = false ORDER BY position ASC",
         {Param::text(user_id)});
@@ -38,10 +30,8 @@ CommandResult get_tasks(DatabasePool& db, const std::string& token, const std::s
     return list;
 }
 
-CommandResult create_task(DatabasePool& db, const std::string& token, const std::string& user_id,
+CommandResult create_task(DatabasePool& db, const std::string& user_id,
                           const CreateTaskRequest& request) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
     // Every new task starts at the top of its column.
     auto row = db.fetch_one(
         "INSERT INTO tasks (user_id, title, description, status, priority, duration_minutes, "
@@ -51,13 +41,11 @@ CommandResult create_task(DatabasePool& db, const std::string& token, const std:
          Param::int4(request.duration_minutes), Param::text_array(request.tags),
          Param::timestamptz(request.due_date), Param::int4(0)});
     if (!row) return failure("Failed to create task: " + row.error());
-    return task_answer(*row, "Failed to create task: ");
+    return decode_one(*row, task_answer, "Failed to create task: ");
 }
 
-CommandResult update_task(DatabasePool& db, const std::string& token, const std::string& user_id,
+CommandResult update_task(DatabasePool& db, const std::string& user_id,
                           const UpdateTaskRequest& request) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
     auto row = db.fetch_optional(
         "UPDATE tasks SET title = COALESCE($1, title), "
         "description = COALESCE($2, description), status = COALESCE($3, status), "
@@ -71,13 +59,10 @@ CommandResult update_task(DatabasePool& db, const std::string& token, const std:
          Param::int4(request.position), Param::int4(request.id), Param::text(user_id)});
     if (!row) return failure("Failed to update task: " + row.error());
     if (!*row) return failure("Task not found");
-    return task_answer(**row, "Failed to update task: ");
+    return decode_one(**row, task_answer, "Failed to update task: ");
 }
 
-CommandResult delete_task(DatabasePool& db, const std::string& token, std::int32_t task_id,
-                          const std::string& user_id) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult delete_task(DatabasePool& db, std::int32_t task_id, const std::string& user_id) {
     auto changed = db.execute("UPDATE tasks SET is_deleted = true WHERE id = $1 AND user_id = $2",
                               {Param::int4(task_id), Param::text(user_id)});
     if (!changed) return failure("Failed to delete task: " + changed.error());
@@ -85,16 +70,14 @@ CommandResult delete_task(DatabasePool& db, const std::string& token, std::int32
     return message_response("Task deleted successfully");
 }
 
-CommandResult toggle_task_completion(DatabasePool& db, const std::string& token,
-                                     std::int32_t task_id, const std::string& user_id) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult toggle_task_completion(DatabasePool& db, std::int32_t task_id,
+                                     const std::string& user_id) {
     auto row = db.fetch_optional("SELECT * FROM tasks WHERE id = $1 AND user_id = $2",
                                  {Param::int4(task_id), Param::text(user_id)});
     if (!row) return failure("Failed to fetch task: " + row.error());
     if (!*row) return failure("Task not found");
-    auto task = decode_task(**row);
-    if (!task) return failure("Failed to fetch task: " + task.error());
+    auto task = decode_one(**row, decode_task, "Failed to fetch task: ");
+    if (!task) return failure(task.error());
 
     // The completion time comes from our clock, not the database's.
     const std::optional<Timestamp> completed_at =
@@ -104,14 +87,11 @@ CommandResult toggle_task_completion(DatabasePool& db, const std::string& token,
         "WHERE id = $2 AND user_id = $3 RETURNING *",
         {Param::timestamptz(completed_at), Param::int4(task_id), Param::text(user_id)});
     if (!changed) return failure("Failed to toggle task completion: " + changed.error());
-    return task_answer(*changed, "Failed to toggle task completion: ");
+    return decode_one(*changed, task_answer, "Failed to toggle task completion: ");
 }
 
-CommandResult update_task_positions(DatabasePool& db, const std::string& token,
-                                    const std::string& user_id,
+CommandResult update_task_positions(DatabasePool& db, const std::string& user_id,
                                     const std::vector<TaskPositionUpdate>& updates) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
     // No transaction: the elements before a failing one stay applied.
     for (const TaskPositionUpdate& update : updates) {
         auto changed = db.execute(
@@ -124,10 +104,8 @@ CommandResult update_task_positions(DatabasePool& db, const std::string& token,
     return message_response("Task positions updated successfully");
 }
 
-CommandResult clear_column_tasks(DatabasePool& db, const std::string& token,
-                                 const std::string& user_id, const std::string& status) {
-    if (auto session = auth::check_session(token, user_id); !session)
-        return failure(session.error());
+CommandResult clear_column_tasks(DatabasePool& db, const std::string& user_id,
+                                 const std::string& status) {
     auto changed =
         db.execute("UPDATE tasks SET is_deleted = true WHERE user_id = $1 AND status = $2",
                    {Param::text(user_id), Param::text(status)});
