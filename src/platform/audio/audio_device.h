@@ -54,6 +54,8 @@ class AudioClient {
     virtual AudioStatus stop() = 0;
 };
 
+// An endpoint and its activation exist only to carry the result code of that step, which the
+// recorder's failure texts name; on the sound server an endpoint is a resolved source and spec.
 class Endpoint {
   public:
     virtual ~Endpoint() = default;

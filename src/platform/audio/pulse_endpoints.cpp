@@ -50,6 +50,7 @@ void take_source(pa_context*, const Info* info, int, void* source) {
     found.connection->signal();
 }
 
+// The resolved source; activating it opens a client on it.
 class PulseEndpoint final : public Endpoint {
   public:
     PulseEndpoint(std::shared_ptr<PulseConnection> connection, std::string source,
