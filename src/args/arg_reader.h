@@ -1,5 +1,7 @@
 #pragma once
 
+// Reads one call's arguments by key and kind, with the call's error texts.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The JSON reader's cause texts for values of the wrong type, length or value.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Readers of the request types that commands take as arguments.
+
 #include <vector>
 
 #include "common/json.h"

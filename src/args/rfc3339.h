@@ -1,5 +1,7 @@
 #pragma once
 
+// RFC 3339 date-times as the pages send them.
+
 #include <optional>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Request types as tables of fields, read from a JSON object or array.
+
 #include <functional>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Readers of single JSON values by kind.
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Argon2 hashing and verification over PHC strings.
+
 #include <argon2.h>
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Accounts and sessions: sign-up, sign-in, password reset and the session check.
+
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Signed session tokens: their claims, writing and verification.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

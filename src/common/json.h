@@ -1,5 +1,7 @@
 #pragma once
 
+// The JSON value type of the whole native side.
+
 #include <nlohmann/json.hpp>
 
 namespace wexo {

@@ -1,5 +1,7 @@
 #pragma once
 
+// A value or an error: the result type of every fallible call.
+
 #include <string>
 #include <utility>
 #include <variant>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Calendar dates to and from days since the epoch.
+
 #include <cstdint>
 #include <optional>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// One PostgreSQL connection and its statements.
+
 #include <libpq-fe.h>
 
 #include <chrono>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The database pool, statement parameters and returned rows.
+
 #include <chrono>
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A counting semaphore that serves its waiters in arrival order.
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// PostgreSQL's built-in type OIDs.
+
 #include <optional>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// What a command body answers.
+
 #include <string>
 
 #include "common/json.h"

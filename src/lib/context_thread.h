@@ -1,5 +1,7 @@
 #pragma once
 
+// Builds the shell context on a thread of its own.
+
 #include <functional>
 
 #include "shell_context/shell_context.h"

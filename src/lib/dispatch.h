@@ -1,5 +1,7 @@
 #pragma once
 
+// The command table: a page call's name to its arguments and body.
+
 #include <string>
 #include <string_view>
 

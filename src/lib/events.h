@@ -1,5 +1,7 @@
 #pragma once
 
+// Commands that announce an event to every window.
+
 #include <string>
 
 #include "lib/command_result.h"

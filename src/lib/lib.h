@@ -1,5 +1,7 @@
 #pragma once
 
+// The application's start-up.
+
 #include "common/result.h"
 #include "platform/shell/app_handle.h"
 

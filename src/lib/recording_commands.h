@@ -1,5 +1,7 @@
 #pragma once
 
+// The recorder's commands and the reading of a recorded file.
+
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Asks GitHub whether an access token works.
+
 #include <string>
 
 #include "common/result.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The commands of a user's connections to outside services.
+
 #include <optional>
 #include <string>
 

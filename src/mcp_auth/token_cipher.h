@@ -1,5 +1,7 @@
 #pragma once
 
+// Seals and opens stored access tokens.
+
 #include <array>
 #include <optional>
 #include <string>

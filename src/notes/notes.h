@@ -1,5 +1,7 @@
 #pragma once
 
+// The commands of a user's notes.
+
 #include <cstdint>
 #include <string>
 

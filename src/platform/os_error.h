@@ -1,5 +1,7 @@
 #pragma once
 
+// Texts of operating-system errors and checks on paths.
+
 #include <string>
 
 namespace wexo::platform {

@@ -1,5 +1,7 @@
 #pragma once
 
+// A system thread with a chosen stack size.
+
 #include <pthread.h>
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Optional values in their JSON form.
+
 #include <optional>
 
 #include "common/json.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Answers that are not records.
+
 #include <string>
 
 #include "common/json.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Decoding records from returned rows.
+
 #include <optional>
 #include <string>
 #include <string_view>

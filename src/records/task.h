@@ -1,5 +1,7 @@
 #pragma once
 
+// The task record, read from its row and answered as JSON.
+
 #include <cstdint>
 #include <optional>
 #include <string>

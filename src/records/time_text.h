@@ -1,5 +1,7 @@
 #pragma once
 
+// Times as the pages read them.
+
 #include <chrono>
 #include <string>
 

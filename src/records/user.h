@@ -1,5 +1,7 @@
 #pragma once
 
+// The user record, read from its row and answered as JSON.
+
 #include <optional>
 #include <string>
 

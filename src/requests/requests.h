@@ -1,5 +1,7 @@
 #pragma once
 
+// The requests that commands take as arguments.
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The application's settings, read once from the user's file and environment.
+
 #include <string>
 
 namespace wexo {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Which window may call which shell operation.
+
 #include <map>
 #include <string>
 #include <string_view>

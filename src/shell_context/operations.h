@@ -1,5 +1,7 @@
 #pragma once
 
+// The names of the shell operations that pages call.
+
 #include <optional>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The application's identity, windows and grants, built once at start.
+
 #include <optional>
 #include <string>
 #include <vector>

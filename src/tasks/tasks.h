@@ -1,5 +1,7 @@
 #pragma once
 
+// The commands of a user's task board.
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The recording thread's loop over both capture streams.
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Opening, reading and releasing the two capture streams.
+
 #include <cstdint>
 #include <memory>
 #include <vector>

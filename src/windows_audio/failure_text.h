@@ -1,5 +1,7 @@
 #pragma once
 
+// The recorder's failure texts.
+
 #include <string>
 
 #include "platform/audio/result_codes.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Writes the mixed samples to an MP3 file.
+
 #include <lame/lame.h>
 
 #include <cstdint>

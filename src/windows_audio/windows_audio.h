@@ -1,5 +1,7 @@
 #pragma once
 
+// The desktop recorder: start, stop, pause and resume.
+
 #include <chrono>
 #include <functional>
 #include <future>

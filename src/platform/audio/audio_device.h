@@ -1,5 +1,7 @@
 #pragma once
 
+// The capture interface the recorder is written against.
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A connection to the sound server on its own event loop.
+
 #include <pulse/pulseaudio.h>
 
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The sound server's default endpoints behind the capture interface.
+
 #include "platform/audio/audio_device.h"
 
 namespace wexo::platform::audio {

@@ -1,5 +1,7 @@
 #pragma once
 
+// A recording stream on the sound server behind the capture interface.
+
 #include <memory>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Result codes of the capture interface and their texts.
+
 #include <cstdint>
 #include <optional>
 #include <string>

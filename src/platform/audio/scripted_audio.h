@@ -1,5 +1,7 @@
 #pragma once
 
+// A scripted stand-in for the capture interface.
+
 #include <chrono>
 #include <functional>
 #include <map>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The running application as command bodies see it.
+
 #include <functional>
 #include <string>
 #include <string_view>

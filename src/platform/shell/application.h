@@ -1,5 +1,7 @@
 #pragma once
 
+// The GTK application: its windows, web context and page calls.
+
 #include <webkit2/webkit2.h>
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Serves the embedded pages under the application's own scheme.
+
 #include <webkit2/webkit2.h>
 
 #include "platform/shell/builder.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The embedded pages and their content-security hashes.
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Lets a WebDriver session drive the application.
+
 namespace wexo::shell {
 
 class Application;

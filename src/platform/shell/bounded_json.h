@@ -1,5 +1,7 @@
 #pragma once
 
+// JSON parsing with a bound on nesting depth.
+
 #include <cstddef>
 #include <string_view>
 

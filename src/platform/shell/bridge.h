@@ -1,5 +1,7 @@
 #pragma once
 
+// The page-side bridge script and the reading of its messages.
+
 #include <cstddef>
 #include <optional>
 #include <string>

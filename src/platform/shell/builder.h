@@ -1,5 +1,7 @@
 #pragma once
 
+// Assembles the shell: its configuration, plugins, set-up and handler.
+
 #include <cstdint>
 #include <functional>
 #include <optional>

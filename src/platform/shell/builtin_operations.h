@@ -1,5 +1,7 @@
 #pragma once
 
+// The shell's own groups of operations.
+
 #include "common/result.h"
 #include "platform/shell/plugin.h"
 #include "shell_context/shell_context.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A page call as the shell hands it on, and the responder that answers it.
+
 #include <cstdint>
 #include <memory>
 #include <string>

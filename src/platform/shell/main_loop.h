@@ -1,5 +1,7 @@
 #pragma once
 
+// Runs work on the GTK main loop.
+
 #include <functional>
 
 namespace wexo::shell {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Shared values looked up by type.
+
 #include <memory>
 #include <mutex>
 #include <typeindex>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The microphone recorder's shell operations.
+
 #include "platform/shell/plugin.h"
 
 namespace wexo::shell {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Opens addresses and reveals files with the desktop's programs.
+
 #include <functional>
 #include <string_view>
 

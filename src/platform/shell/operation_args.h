@@ -1,5 +1,7 @@
 #pragma once
 
+// Readers of shell operations' arguments.
+
 #include <cstdint>
 #include <optional>
 #include <string>

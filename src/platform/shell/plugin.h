@@ -1,5 +1,7 @@
 #pragma once
 
+// A group of shell operations and the scripts it adds to pages.
+
 #include <functional>
 #include <map>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Makes a folder that only its owner may enter.
+
 #include <string>
 
 #include "common/result.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Native boxes for pages' alert and confirm dialogs.
+
 #include <webkit2/webkit2.h>
 
 namespace wexo::shell {

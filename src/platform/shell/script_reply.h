@@ -1,5 +1,7 @@
 #pragma once
 
+// Answers a page call through its WebKit reply.
+
 #include <webkit2/webkit2.h>
 
 #include <atomic>

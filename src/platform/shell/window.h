@@ -1,5 +1,7 @@
 #pragma once
 
+// One window with its web view.
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

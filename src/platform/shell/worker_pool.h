@@ -1,5 +1,7 @@
 #pragma once
 
+// The worker threads that run command bodies.
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
