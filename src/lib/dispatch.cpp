@@ -260,8 +260,4 @@ bool dispatch_command(shell::AppHandle& app, shell::InvokeCall call) {
     return false;
 }
 
-std::string command_not_found(std::string_view command) {
-    return "Command " + std::string(command) + " not found";
-}
-
 }  // namespace wexo

@@ -32,9 +32,9 @@ shell::Config shell_config(const ShellContext& context) {
     return {context.identity,
             context.windows,
             [](std::string_view path) { return shell::find_asset(path); },
-            [](std::string_view command, std::string_view window, bool own_page) {
+            [](std::string_view command, std::string_view window) {
                 auto operation = ops::shell_operation(command);
-                return own_page && operation && is_allowed(window, *operation);
+                return operation && is_allowed(window, *operation);
             },
             context.icon,
             {settings().agent_base_url, settings().agent_api_key, settings().github_api_base_url}};

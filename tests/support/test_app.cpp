@@ -1,6 +1,7 @@
 #include "support/test_app.h"
 
 #include "lib/dispatch.h"
+#include "platform/shell/router.h"
 
 namespace wexo::testing {
 
@@ -77,7 +78,7 @@ std::shared_ptr<RecordingResponder> TestApp::start(std::string_view command,
     auto responder = std::make_shared<RecordingResponder>();
     shell::InvokeCall call{std::string(command), std::move(payload), "main", responder};
     if (!dispatch_command(*this, std::move(call))) {
-        responder->reject(command_not_found(command));
+        responder->reject(shell::command_not_found(command));
     }
     return responder;
 }

@@ -15,7 +15,7 @@ namespace wexo::shell {
 // The running application as command bodies see it. The real one drives GTK windows; tests
 // use a stand-in that records what would have been sent.
 class AppHandle {
-public:
+  public:
     virtual ~AppHandle() = default;
 
     // Delivers the event to every window's page; fails with the shell's text.

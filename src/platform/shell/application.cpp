@@ -14,8 +14,6 @@ namespace wexo::shell {
 
 namespace {
 
-constexpr std::string_view kOperationPrefix = "plugin:";
-
 // One context for all windows, so that they share storage; its data lives in the user's data
 // and cache folders under the application's identifier. Both hold the pages' storage, the
 // session among it, so they are the owner's alone before the web view first writes there.
@@ -45,7 +43,9 @@ Application::Application(Config config, std::vector<Plugin> plugins, CommandHand
       automation_(automation),
       invoke_key_(random_invoke_key()),
       workers_(WorkerPool::default_size()),
-      context_(make_web_context(config_.identity)) {
+      context_(make_web_context(config_.identity)),
+      router_(config_.allows, plugins_,
+              [this](InvokeCall call) { return handler_ && handler_(*this, std::move(call)); }) {
     serve_assets(context_.get(), config_);
     if (automation_) allow_automation(*this);
 }
@@ -92,45 +92,11 @@ void Application::forget_window(Window& window) {
 
 void Application::invoke(Window& window, std::string command, InvokePayload payload,
                          std::shared_ptr<Responder> responder) {
-    if (command.starts_with(kOperationPrefix)) {
-        static const Json kNoArguments = Json::object();
-        const Json* args = std::get_if<Json>(&payload);
-        run_operation(window, command, args != nullptr ? *args : kNoArguments, *responder);
-        return;
-    }
-    InvokeCall call{command, std::move(payload), window.label(), responder};
-    if (!handler_ || !handler_(*this, std::move(call))) {
-        responder->reject("Command " + command + " not found");
-    }
-}
-
-void Application::run_operation(Window& window, const std::string& command, const Json& args,
-                                Responder& responder) {
-    if (!config_.allows || !config_.allows(command, window.label(), true)) {
-        responder.reject("Command " + command + " not allowed by ACL");
-        return;
-    }
-    const std::string_view name = std::string_view(command).substr(kOperationPrefix.size());
-    const auto dot = name.find('.');
-    const Operation* operation = nullptr;
-    if (dot != std::string_view::npos) {
-        for (const Plugin& plugin : plugins_) {
-            if (plugin.name != name.substr(0, dot)) continue;
-            auto found = plugin.operations.find(std::string(name.substr(dot + 1)));
-            if (found != plugin.operations.end() && found->second) operation = &found->second;
-        }
-    }
-    if (operation == nullptr) {
-        responder.reject("Shell operation " + command + " is not available");
-        return;
-    }
-    OperationCall call{*this, window, args};
-    auto result = (*operation)(call);
-    if (result) {
-        responder.resolve(std::move(*result));
-    } else {
-        responder.reject(std::move(result.error()));
-    }
+    router_.route(window.label(), std::move(command), std::move(payload), std::move(responder),
+                  [&](const Operation& operation, const Json& args) {
+                      OperationCall call{*this, window, args};
+                      return operation(call);
+                  });
 }
 
 }  // namespace wexo::shell

@@ -13,6 +13,7 @@
 #include "platform/shell/app_handle.h"
 #include "platform/shell/builder.h"
 #include "platform/shell/handles.h"
+#include "platform/shell/router.h"
 #include "platform/shell/worker_pool.h"
 
 namespace wexo::shell {
@@ -52,9 +53,6 @@ class Application final : public AppHandle {
     bool automation() const { return automation_; }
 
   private:
-    void run_operation(Window& window, const std::string& command, const Json& args,
-                       Responder& responder);
-
     Config config_;
     std::vector<Plugin> plugins_;
     CommandHandler handler_;
@@ -63,6 +61,7 @@ class Application final : public AppHandle {
     ManagedState state_;
     WorkerPool workers_;
     g_object_ptr<WebKitWebContext> context_;
+    Router router_;
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
     std::uint32_t last_listener_id_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "platform/shell/bridge.h"
 #include "platform/shell/invoke.h"
 #include "platform/shell/plugin.h"
+#include "platform/shell/router.h"
 #include "shell_context/shell_context.h"
 
 namespace wexo::shell {
@@ -25,9 +26,8 @@ struct Config {
     std::vector<WindowConfig> windows;
     // The file for a request path of the application's own origin, or none.
     std::function<std::optional<ServedAsset>(std::string_view path)> find_asset;
-    // Whether the window with this label may call the shell operation (full name); the flag says
-    // whether the calling page is the application's own.
-    std::function<bool(std::string_view operation, std::string_view window, bool own_page)> allows;
+    // Whether the window with this label may call the shell operation (full name).
+    Router::Allows allows;
     // Given to every window; none when it has no pixels.
     WindowIcon icon{};
     // Handed to every page of the application's own origin.

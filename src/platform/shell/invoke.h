@@ -18,7 +18,7 @@ using InvokePayload = std::variant<Json, RawBytes>;
 
 // Answers one page call exactly once; may be called from any thread.
 class Responder {
-public:
+  public:
     virtual ~Responder() = default;
     virtual void resolve(Json value) = 0;
     virtual void reject(std::string error) = 0;

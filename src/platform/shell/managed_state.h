@@ -11,7 +11,7 @@ namespace wexo::shell {
 
 // One value per type, written during start-up and looked up by type afterwards.
 class ManagedState {
-public:
+  public:
     // Stores the value unless one of its type is stored already; says whether it was stored.
     template <class T>
     bool manage(std::shared_ptr<T> value) {
@@ -27,7 +27,7 @@ public:
         return std::static_pointer_cast<T>(found->second);
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
 };

@@ -9,8 +9,6 @@ ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
     : reply_(webkit_script_message_reply_ref(reply)), context_(g_object_share(context)) {}
 
 ScriptReply::~ScriptReply() {
-    // A call must not hang in the page: one that was never answered fails.
-    if (!answered_) answer(error_answer("The call ended without an answer"));
     // The last owner may be a worker thread; WebKit objects are released on the main thread.
     run_on_main([reply = reply_.release(), context = context_.release()] {
         const script_reply_ptr released_reply(reply);
@@ -27,7 +25,6 @@ void ScriptReply::reject(std::string error) {
 }
 
 void ScriptReply::answer(std::string text) {
-    if (answered_.exchange(true)) return;
     run_on_main([reply = webkit_script_message_reply_ref(reply_.get()),
                  context = g_object_share(context_.get()).release(), text = std::move(text)] {
         const script_reply_ptr owned_reply(reply);

@@ -4,15 +4,13 @@
 
 #include <webkit2/webkit2.h>
 
-#include <atomic>
-
 #include "platform/shell/handles.h"
 #include "platform/shell/invoke.h"
 
 namespace wexo::shell {
 
 // Answers one bridge message through its WebKit reply; answers from any thread are handed to
-// the main loop, and only the first answer counts.
+// the main loop.
 class ScriptReply final : public Responder {
   public:
     ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context);
@@ -28,7 +26,6 @@ class ScriptReply final : public Responder {
 
     script_reply_ptr reply_;
     g_object_ptr<JSCContext> context_;
-    std::atomic<bool> answered_ = false;
 };
 
 }  // namespace wexo::shell
