@@ -133,6 +133,7 @@ inline constexpr std::string_view kPoolTimedOut =
 
 // Reads DATABASE_URL (or the configured default), opens the pool and writes the start-up lines.
 // Fails with "Failed to connect to database: " and the client's text.
-Result<std::shared_ptr<DatabasePool>> init_database(PoolOptions options = {});
+Result<std::shared_ptr<DatabasePool>> init_database(const std::string& default_url,
+                                                    PoolOptions options = {});
 
 }  // namespace wexo

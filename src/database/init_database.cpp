@@ -3,7 +3,6 @@
 
 #include "common/diagnostic_line.h"
 #include "database/database.h"
-#include "settings/settings.h"
 
 namespace wexo {
 
@@ -45,11 +44,12 @@ bool is_valid_utf8(std::string_view text) {
 
 }  // namespace
 
-Result<std::shared_ptr<DatabasePool>> init_database(PoolOptions options) {
+Result<std::shared_ptr<DatabasePool>> init_database(const std::string& default_url,
+                                                    PoolOptions options) {
     const char* from_environment = std::getenv("DATABASE_URL");
     const std::string url = from_environment && is_valid_utf8(from_environment)
                                 ? std::string(from_environment)
-                                : settings().default_database_url;
+                                : default_url;
     print_line(std::cout, "Connecting to database...");
     auto pool = DatabasePool::connect(url, options);
     if (!pool) return failure("Failed to connect to database: " + pool.error());

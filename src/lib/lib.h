@@ -4,6 +4,7 @@
 
 #include "common/result.h"
 #include "platform/shell/app_handle.h"
+#include "settings/settings.h"
 
 namespace wexo {
 
@@ -13,6 +14,6 @@ int run(int argc, char** argv);
 
 // Called once by the shell on the main thread, after the start-up windows exist: opens the
 // database pool and keeps it in managed state.
-Status<> setup_hook(shell::AppHandle& app);
+Status<> setup_hook(shell::AppHandle& app, const Settings& settings);
 
 }  // namespace wexo

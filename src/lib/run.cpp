@@ -9,7 +9,6 @@
 #include "lib/context_thread.h"
 #include "lib/dispatch.h"
 #include "lib/lib.h"
-#include "platform/shell/assets.h"
 #include "platform/shell/builder.h"
 #include "platform/shell/mic_recorder_plugin.h"
 #include "platform/shell/opener_plugin.h"
@@ -28,7 +27,7 @@ namespace {
     _exit(101);
 }
 
-shell::Config shell_config(const ShellContext& context) {
+shell::Config shell_config(const ShellContext& context, const Settings& settings) {
     return {context.identity,
             context.windows,
             [](std::string_view path) { return shell::find_asset(path); },
@@ -37,7 +36,7 @@ shell::Config shell_config(const ShellContext& context) {
                 return operation && is_allowed(window, *operation);
             },
             context.icon,
-            {settings().agent_base_url, settings().agent_api_key, settings().github_api_base_url}};
+            {settings.agent_base_url, settings.agent_api_key, settings.github_api_base_url}};
 }
 
 bool wants_automation(int argc, char** argv) {
@@ -49,8 +48,8 @@ bool wants_automation(int argc, char** argv) {
 
 }  // namespace
 
-Status<> setup_hook(shell::AppHandle& app) {
-    auto pool = init_database();
+Status<> setup_hook(shell::AppHandle& app, const Settings& settings) {
+    auto pool = init_database(settings.default_database_url);
     if (!pool) {
         print_line(std::cerr, "Failed to initialize database: ", pool.error());
         return failure("Database initialization failed: " + pool.error());
@@ -60,20 +59,21 @@ Status<> setup_hook(shell::AppHandle& app) {
 }
 
 int run(int argc, char** argv) {
+    auto context = build_on_context_thread();
+    if (!context) {
+        fail_start("The generated shell context failed during its creation: " + context.error());
+    }
+    const Settings& settings = wexo::settings();
+
     shell::Builder builder;
     builder
         .plugin(
             shell::opener_plugin(true, [](std::string_view url) { return allowed_to_open(url); }))
         .plugin(shell::mic_recorder_plugin())
-        .setup(setup_hook)
+        .setup([&settings](shell::AppHandle& app) { return setup_hook(app, settings); })
         .invoke_handler(dispatch_command)
         .automation(wants_automation(argc, argv));
-
-    auto context = build_on_context_thread();
-    if (!context) {
-        fail_start("The generated shell context failed during its creation: " + context.error());
-    }
-    auto ended = builder.run(shell_config(*context));
+    auto ended = builder.run(shell_config(*context, settings));
     if (!ended) fail_start("error while running wexo-ai application: " + ended.error());
     return *ended;
 }

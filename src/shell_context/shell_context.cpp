@@ -12,13 +12,7 @@ Result<ShellContext> build_shell_context() {
     main_window.width = 1200;
     main_window.height = 800;
     context.windows.push_back(main_window);
-    context.build = {
-        "../dist",
-        "http://localhost:1420",
-        {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.svg"}};
-    context.assets = &shell::embedded_assets();
-    context.icon = context.assets->icon;
-    context.grants = &grant_table();
+    context.icon = shell::embedded_assets().icon;
     return context;
 }
 

@@ -8,7 +8,6 @@
 
 #include "common/result.h"
 #include "platform/shell/assets.h"
-#include "shell_context/grants.h"
 
 namespace wexo {
 
@@ -18,13 +17,6 @@ struct AppIdentity {
     std::string identifier;
     // The kind of package the program was built for, as the package-type operation reports it.
     std::string package_type;
-};
-
-// Where the pages' build comes from and what packaging uses; nothing here is read at run time.
-struct BuildSettings {
-    std::string frontend_dist;  // relative to the native sources
-    std::string dev_url;
-    std::vector<std::string> bundle_icons;
 };
 
 // A window as the configuration or a page asks for it.
@@ -53,15 +45,12 @@ struct WindowConfig {
     bool create_at_start = true;
 };
 
-// The generated shell context: identity, windows, embedded assets and per-window grants.
-// The asset table and the grants are constant data of the program; the context points at them.
+// The generated shell context: identity, windows and the windows' icon. The assets and the
+// grants are constant data of the program, read where they are used.
 struct ShellContext {
     AppIdentity identity;
     std::vector<WindowConfig> windows;
-    BuildSettings build;
-    const shell::AssetTable* assets = nullptr;
     shell::WindowIcon icon{};
-    const GrantTable* grants = nullptr;
 };
 
 // Built once, on the context-creation thread.

@@ -73,7 +73,7 @@ struct Start {
 
 Start start(PoolOptions options = {}) {
     ::testing::internal::CaptureStdout();
-    auto pool = init_database(options);
+    auto pool = init_database(settings().default_database_url, options);
     return {std::move(pool), ::testing::internal::GetCapturedStdout()};
 }
 

@@ -18,7 +18,7 @@ class SetupHookTest : public ::testing::Test {
 TEST_F(SetupHookTest, KeepsTheConnectedPoolInManagedState) {
     ::setenv("DATABASE_URL", testing::database_url().c_str(), 1);
     testing::TestApp app;
-    ASSERT_TRUE(setup_hook(app));
+    ASSERT_TRUE(setup_hook(app, settings()));
     auto pool = app.state().get<DatabasePool>();
     ASSERT_NE(pool, nullptr);
     auto row = pool->fetch_one("SELECT 1 AS one", {});
@@ -29,7 +29,7 @@ TEST_F(SetupHookTest, AFailedConnectionIsReportedAndKeepsNoPool) {
     ::setenv("DATABASE_URL", "", 1);
     testing::TestApp app;
     ::testing::internal::CaptureStderr();
-    auto done = setup_hook(app);
+    auto done = setup_hook(app, settings());
     const std::string written = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(done);
     const std::string prefix = "Database initialization failed: Failed to connect to database: ";

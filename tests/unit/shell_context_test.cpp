@@ -28,13 +28,10 @@ TEST(ShellContext, HoldsTheIdentityAndTheMainWindow) {
     EXPECT_FALSE(main.x.has_value());
 }
 
-TEST(ShellContext, CarriesTheAssetsIconAndGrants) {
+TEST(ShellContext, CarriesTheEmbeddedIcon) {
     const auto context = build_shell_context();
     ASSERT_TRUE(context.has_value());
-    EXPECT_EQ(context->assets, &shell::embedded_assets());
     EXPECT_EQ(context->icon.rgba.size(), 4096u);
-    EXPECT_EQ(context->grants, &grant_table());
-    EXPECT_EQ(context->build.frontend_dist, "../dist");
 }
 
 }  // namespace
