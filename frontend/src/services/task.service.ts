@@ -1,5 +1,5 @@
+import { authService } from "./auth.service";
 import { invoke } from "./bridge";
-import { storage, storageKeys } from "./storage";
 
 // A task as the native side answers it.
 export interface TaskResponse {
@@ -49,7 +49,7 @@ export interface MessageResponse {
   message: string;
 }
 
-const token = () => storage.read(storageKeys.authToken);
+const token = () => authService.getToken();
 
 // Client of the tasks commands. A failed call rejects with the command's plain error text.
 export const taskService = {

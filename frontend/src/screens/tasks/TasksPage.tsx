@@ -22,7 +22,7 @@ export function TasksPage() {
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
   return (
-    <div className="min-h-screen overflow-x-hidden bg-background p-4 md:p-6 lg:p-8">
+    <div className="min-h-0 flex-1 overflow-y-auto overflow-x-hidden bg-background p-4 md:p-6 lg:p-8">
       <div className="mx-auto max-w-[80rem]">
         <h1 className="mb-4 md:mb-6 lg:mb-8 text-2xl md:text-3xl lg:text-4xl font-bold text-foreground">
           Tasks

@@ -1,6 +1,6 @@
 import type { DragEndEvent, DragOverEvent, DragStartEvent, UniqueIdentifier } from "@dnd-kit/core";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { storage, storageKeys } from "../../services/storage";
+import { authService } from "../../services/auth.service";
 import { taskService } from "../../services/task.service";
 import {
   type CardPlace,
@@ -16,11 +16,10 @@ import {
   sortIntoColumns,
 } from "./board";
 
+// The signed-in user's id; a record that cannot be read counts as none.
 function signedInUserId(): string | undefined {
-  const text = storage.read(storageKeys.user);
-  if (!text) return undefined;
   try {
-    return (JSON.parse(text) as { id?: string }).id;
+    return authService.getUser()?.id;
   } catch {
     return undefined;
   }
