@@ -1,7 +1,6 @@
 // Helpers of the task board tests: a signed-in user, the board's view, what it shows, drags by
 // pointer and keyboard, and the stored rows.
 import { execFileSync } from "node:child_process";
-import { setTimeout as sleep } from "node:timers/promises";
 
 export const keys = { enter: "\uE007", escape: "\uE00C", left: "\uE012", up: "\uE013", right: "\uE014", down: "\uE015", space: " " };
 
@@ -74,7 +73,14 @@ export async function addTask(session, column, title) {
   await session.waitFor(`return document.querySelector("input[data-column=${column}]").value === ""`);
 }
 
-const origin = (element) => ({ "element-6066-11e4-a52e-4f735466cecf": Object.values(element)[0] });
+// Waits until the page has drawn a few frames, so that it has handled the input sent so far.
+export function settled(session) {
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    let frames = 4;
+    const next = () => (frames-- > 0 ? requestAnimationFrame(next) : setTimeout(done, 50));
+    next();`);
+}
 
 async function pointer(session, moves) {
   await session.call("POST", "/actions", {
@@ -82,21 +88,33 @@ async function pointer(session, moves) {
   });
 }
 
-// Presses on the card, moves past the activation distance and on over the target in small steps.
+const centre = (session, element) =>
+  session.execute(
+    `const r = arguments[0].getBoundingClientRect(); return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`,
+    element,
+  );
+
+// Presses on the card, moves past the activation distance and on in small steps to where the
+// target was when the drag began, as a hand would, whatever the cards do meanwhile.
 export async function pointerDragStart(session, title, target) {
   const from = await card(session, title);
   await session.execute(`arguments[0].scrollIntoView({ block: "center" })`, from);
-  const steps = [{ type: "pointerMove", origin: origin(from), x: 0, y: 0 }, { type: "pointerDown", button: 0 }];
-  for (let dy = 4; dy <= 20; dy += 4) steps.push({ type: "pointerMove", origin: origin(from), x: 0, y: dy, duration: 30 });
-  for (let i = 1; i <= 5; i++) steps.push({ type: "pointerMove", origin: origin(target), x: 0, y: 0, duration: 60 });
+  const start = await centre(session, from);
+  const end = await centre(session, target);
+  const at = (x, y) => ({ type: "pointerMove", origin: "viewport", x, y, duration: 20 });
+  const steps = [at(start.x, start.y), { type: "pointerDown", button: 0 }];
+  for (let dy = 4; dy <= 20; dy += 4) steps.push(at(start.x, start.y + dy));
+  for (let i = 1; i <= 10; i++) {
+    steps.push(at(Math.round(start.x + ((end.x - start.x) * i) / 10), Math.round(start.y + 20 + ((end.y - start.y - 20) * i) / 10)));
+  }
   await pointer(session, steps);
-  await sleep(200);
+  await settled(session);
 }
 
 export async function pointerDrop(session) {
   await pointer(session, [{ type: "pointerUp", button: 0 }]);
   await session.call("DELETE", "/actions");
-  await sleep(300);
+  await settled(session);
 }
 
 export async function pointerDrag(session, title, target) {
@@ -110,7 +128,7 @@ export async function press(session, ...values) {
     await session.call("POST", "/actions", {
       actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value }, { type: "keyUp", value }] }],
     });
-    await sleep(250);
+    await settled(session);
   }
   await session.call("DELETE", "/actions");
 }

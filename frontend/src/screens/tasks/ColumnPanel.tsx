@@ -62,7 +62,7 @@ export function ColumnPanel({ column, cards, addText, onAddTextChange, onAdd, on
       />
       <div className="my-3 h-px bg-border/60" />
       <TaskColumn column={column}>
-        <SortableContext items={cards.map((card) => card.id)} strategy={verticalListSortingStrategy}>
+        <SortableContext id={column.id} items={cards.map((card) => card.id)} strategy={verticalListSortingStrategy}>
           {cards.map((card, index) => (
             <TaskCard key={card.id} task={card} index={index} columnId={column.id} onToggle={onToggle} />
           ))}
