@@ -6,6 +6,11 @@ const ownWindow = Symbol("fake bridge window");
 export function installFakeBridge(
   answer: (command: string, args?: InvokeArgs) => Promise<unknown>,
   windowLabel = "main",
+  settings: WexoBridge["metadata"]["settings"] = {
+    agentBaseUrl: "",
+    agentApiKey: "",
+    githubApiBaseUrl: "https://api.github.com",
+  },
 ) {
   const calls: { command: string; args?: InvokeArgs }[] = [];
   const callbacks = new Map<number, (message: unknown) => void>();
@@ -23,7 +28,7 @@ export function installFakeBridge(
     unregisterCallback: (id) => {
       callbacks.delete(id);
     },
-    metadata: { windowLabel },
+    metadata: { windowLabel, settings },
   };
   // Under jsdom the bridge joins the document's window; elsewhere it gets a window of its own.
   if (globalThis.window) globalThis.window.__wexo = fake;
