@@ -54,6 +54,15 @@ async function assertStoredSoon() {
   }
 }
 
+// Waits until the column shows the card, as it does while a drag passes over the column.
+const waitForCardIn = (column, title) =>
+  session.waitFor(
+    `return [...document.querySelectorAll("section#" + arguments[0] + " [data-slot=task-title]")].some((t) => t.textContent === arguments[1])`,
+    10000,
+    column,
+    title,
+  );
+
 const lastChange = () => sql(`SELECT max(updated_at) FROM tasks WHERE user_id = '${user.id}'`);
 
 test("an empty board offers every column for a first task", async () => {
@@ -127,12 +136,12 @@ test("a drag called off with Escape after crossing columns leaves the board as i
   const before = lastChange();
   await focusCard(session, "Pack bags");
   await press(session, keys.space, keys.right);
-  assert.notDeepEqual(await boardColumns(session), start, "the card crossed into the next column");
+  await waitForCardIn("this_week", "Pack bags");
   await press(session, keys.escape);
   assert.deepEqual(await boardColumns(session), start);
 
   await pointerDragStart(session, "Call Ann", await card(session, "Book hotel"));
-  assert.ok((await boardColumns(session)).this_week.includes("Call Ann"), "the card crossed by pointer");
+  await waitForCardIn("this_week", "Call Ann");
   assert.ok(await session.execute(`return !!document.querySelector("[data-slot=floating-task-card]")`));
   await press(session, keys.escape);
   await pointerDrop(session);
@@ -146,7 +155,7 @@ test("a save that fails shows the stored board again and loses no task", async (
        CREATE TRIGGER refuse_moves BEFORE UPDATE OF position ON tasks FOR EACH ROW EXECUTE FUNCTION refuse_moves();`);
   try {
     await pointerDragStart(session, "Book hotel", await card(session, "Pack bags"));
-    assert.ok((await boardColumns(session)).backlog.includes("Book hotel"), "the card crossed by pointer");
+    await waitForCardIn("backlog", "Book hotel");
     await pointerDrop(session);
     // The failed save brings the stored arrangement back.
     await session.waitFor(`return document.getElementById("this_week").innerText.includes("Book hotel")`);

@@ -114,6 +114,8 @@ export async function pointerDragStart(session, title, target) {
 export async function pointerDrop(session) {
   await pointer(session, [{ type: "pointerUp", button: 0 }]);
   await session.call("DELETE", "/actions");
+  // The floating copy goes once the drop has been handled and drawn.
+  await session.waitFor(`return !document.querySelector("[data-slot=floating-task-card]")`);
   await settled(session);
 }
 

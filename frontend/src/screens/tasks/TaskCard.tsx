@@ -1,6 +1,7 @@
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { Circle, CircleCheck, Clock, GripVertical } from "lucide-react";
+import { memo } from "react";
 import { mergeClasses } from "../../lib/merge-classes";
 import type { BoardCard, ColumnId } from "./board";
 
@@ -11,8 +12,9 @@ export interface TaskCardProps {
   onToggle: (columnId: ColumnId, taskId: number) => void;
 }
 
-// One card; the whole card is the drag handle.
-export function TaskCard({ task, index, columnId, onToggle }: TaskCardProps) {
+// One card; the whole card is the drag handle. Drawn again only when its own inputs change or the
+// drag-and-drop kit's state does, so typing on a large board stays quick.
+export const TaskCard = memo(function TaskCard({ task, index, columnId, onToggle }: TaskCardProps) {
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: task.id });
   return (
     <div
@@ -69,4 +71,4 @@ export function TaskCard({ task, index, columnId, onToggle }: TaskCardProps) {
       </div>
     </div>
   );
-}
+});

@@ -50,7 +50,7 @@ export function TasksPage() {
                   addText={board.addTexts[column.id]}
                   onAddTextChange={(text) => board.setAddText(column.id, text)}
                   onAdd={() => void board.addTask(column.id)}
-                  onToggle={(columnId, taskId) => void board.toggleTask(columnId, taskId)}
+                  onToggle={board.toggleTask}
                   onClear={() => void board.clearColumn(column.id)}
                 />
               ))}

@@ -79,23 +79,27 @@ export function useTaskBoard() {
     }
   };
 
-  const toggleTask = async (_columnId: ColumnId, taskId: number) => {
-    const userId = signedInUserId();
-    if (!userId) return;
-    try {
-      await taskService.toggleTaskCompletion(taskId, userId);
-      const now = columnsRef.current;
-      const flipped = Object.fromEntries(
-        Object.entries(now).map(([column, cards]) => [
-          column,
-          cards.map((card) => (card.id === taskId ? { ...card, completed: !card.completed } : card)),
-        ]),
-      ) as Columns;
-      setColumns(flipped);
-    } catch (error) {
-      console.error("Failed to toggle task completion:", error);
-    }
-  };
+  // Stable, so that cards drawn again for another reason can be skipped.
+  const toggleTask = useCallback(
+    async (_columnId: ColumnId, taskId: number) => {
+      const userId = signedInUserId();
+      if (!userId) return;
+      try {
+        await taskService.toggleTaskCompletion(taskId, userId);
+        const now = columnsRef.current;
+        const flipped = Object.fromEntries(
+          Object.entries(now).map(([column, cards]) => [
+            column,
+            cards.map((card) => (card.id === taskId ? { ...card, completed: !card.completed } : card)),
+          ]),
+        ) as Columns;
+        setColumns(flipped);
+      } catch (error) {
+        console.error("Failed to toggle task completion:", error);
+      }
+    },
+    [setColumns],
+  );
 
   const clearColumn = async (columnId: ColumnId) => {
     const userId = signedInUserId();
