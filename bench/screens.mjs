@@ -106,6 +106,7 @@ async function measureApp() {
        const watch = new MutationObserver(() => {
          if (document.querySelectorAll("[data-note-card]").length < count) return;
          watch.disconnect();
+         window.__bench.built = performance.now();
          requestAnimationFrame(() => requestAnimationFrame(() => (window.__bench.drawn = performance.now())));
        });
        watch.observe(document.body, { childList: true, subtree: true });`,
@@ -117,11 +118,12 @@ async function measureApp() {
     await field("#password", password);
     await session.click(await session.element('button[type="submit"]'));
     const grid = await session.waitFor(
-      `return window.__bench.drawn ? window.__bench.drawn - window.__bench.start : 0`,
+      `const { start, built, drawn } = window.__bench;
+       return drawn ? { built: built - start, drawn: drawn - start } : 0`,
       60000,
     );
     await session.end();
-    return { interactive: interactive - start, grid };
+    return { interactive: interactive - start, ...grid };
   } finally {
     await driver.stop();
   }
@@ -167,6 +169,8 @@ console.log(`runs: ${runs} (medians)`);
 console.log(
   `start to sign-in interactive  wexo-ai ${median(appRuns.map((r) => r.interactive)).toFixed(0)} ms   bare first paint ${median(bareRuns).toFixed(0)} ms`,
 );
-console.log(`sign-in to grid of ${noteCount} notes drawn  ${median(appRuns.map((r) => r.grid)).toFixed(0)} ms`);
+console.log(
+  `sign-in to grid of ${noteCount} notes  in the document ${median(appRuns.map((r) => r.built)).toFixed(0)} ms   drawn ${median(appRuns.map((r) => r.drawn)).toFixed(0)} ms`,
+);
 console.log(`asset table  ${sizes.table.files} files  ${kib(sizes.table.plain)} plain  ${kib(sizes.table.compressed)} compressed`);
 console.log(`main page scripts  ${sizes.scripts.files} files  ${kib(sizes.scripts.plain)} plain  ${kib(sizes.scripts.compressed)} compressed`);
