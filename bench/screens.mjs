@@ -1,7 +1,8 @@
 // The main window's screens beside a bare WebKitGTK window showing the same built page:
 //   - start to the sign-in page being interactive (the bare window: start to its first paint of
 //     the same page, served over loopback HTTP, where it shows the sign-in page too);
-//   - sign-in to the notes grid with 500 notes drawn;
+//   - sign-in to the notes grid with 500 notes in the document, laid out, and drawn (the second
+//     animation frame after it; under Xvfb the first frame after an idle spell can take seconds);
 //   - the compressed asset table and the main page's scripts (plain and compressed).
 //
 //   bench/screens.sh [runs]
@@ -107,6 +108,8 @@ async function measureApp() {
          if (document.querySelectorAll("[data-note-card]").length < count) return;
          watch.disconnect();
          window.__bench.built = performance.now();
+         void document.querySelector("[data-note-card]:last-child").offsetTop; // style and layout
+         window.__bench.laidOut = performance.now();
          requestAnimationFrame(() => requestAnimationFrame(() => (window.__bench.drawn = performance.now())));
        });
        watch.observe(document.body, { childList: true, subtree: true });`,
@@ -118,8 +121,8 @@ async function measureApp() {
     await field("#password", password);
     await session.click(await session.element('button[type="submit"]'));
     const grid = await session.waitFor(
-      `const { start, built, drawn } = window.__bench;
-       return drawn ? { built: built - start, drawn: drawn - start } : 0`,
+      `const { start, built, laidOut, drawn } = window.__bench;
+       return drawn ? { built: built - start, laidOut: laidOut - start, drawn: drawn - start } : 0`,
       60000,
     );
     await session.end();
@@ -170,7 +173,7 @@ console.log(
   `start to sign-in interactive  wexo-ai ${median(appRuns.map((r) => r.interactive)).toFixed(0)} ms   bare first paint ${median(bareRuns).toFixed(0)} ms`,
 );
 console.log(
-  `sign-in to grid of ${noteCount} notes  in the document ${median(appRuns.map((r) => r.built)).toFixed(0)} ms   drawn ${median(appRuns.map((r) => r.drawn)).toFixed(0)} ms`,
+  `sign-in to grid of ${noteCount} notes  in the document ${median(appRuns.map((r) => r.built)).toFixed(0)} ms   laid out ${median(appRuns.map((r) => r.laidOut)).toFixed(0)} ms   drawn (second frame) ${median(appRuns.map((r) => r.drawn)).toFixed(0)} ms`,
 );
 console.log(`asset table  ${sizes.table.files} files  ${kib(sizes.table.plain)} plain  ${kib(sizes.table.compressed)} compressed`);
 console.log(`main page scripts  ${sizes.scripts.files} files  ${kib(sizes.scripts.plain)} plain  ${kib(sizes.scripts.compressed)} compressed`);
