@@ -1,19 +1,27 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { bodyText, register, startApp, storeSessionAndReload, uniqueName, waitForFrame, waitForText } from "./support/session.mjs";
+import {
+  bodyText,
+  register,
+  signIn,
+  startApp,
+  storeSessionAndReload,
+  uniqueName,
+  waitForFrame,
+  waitForText,
+} from "./support/session.mjs";
 
 let app;
 let session;
+const dora = { username: uniqueName("dora_"), email: `${uniqueName("dora")}@example.com`, password: "pw-s3cr3t-frame" };
 
 before(async () => {
   app = await startApp();
   session = app.session;
-  const { token, user } = await register(session, {
-    username: uniqueName("dora_"),
-    email: `${uniqueName("dora")}@example.com`,
-    password: "pw-s3cr3t-frame",
-  });
+  const { token, user } = await register(session, dora);
+  const note = await session.invoke("create_note", { token, userId: user.id, request: { title: "Frame note" } });
+  assert.ok(note.value, JSON.stringify(note));
   await storeSessionAndReload(session, { token, user: JSON.stringify(user) });
   await waitForFrame(session);
 });
@@ -59,7 +67,7 @@ test("the entries switch the view", async () => {
   await session.click(await session.elementWithText("Settings", "a"));
   await waitForText(session, "Account Settings");
   await session.click(await session.elementWithText("Home", "a"));
-  await waitForText(session, "No notes yet");
+  await waitForText(session, "Frame note");
   assert.ok(!(await bodyText(session)).includes("Account Settings"));
 });
 
@@ -95,7 +103,8 @@ test("the pop-up action pressed twice gives one pop-up and logs the refusal", as
   assert.equal((await session.windowHandles()).length, 2);
 
   await session.switchToLabel("recording-popup");
-  await session.execute("window.__wexo.invoke('plugin:window.close')");
+  // Closed after the script has answered, so the driver gets its answer from a live window.
+  await session.execute("setTimeout(() => window.__wexo.invoke('plugin:window.close'), 100)");
   await session.switchTo(main);
   while ((await session.windowHandles()).length > 1) await new Promise((resolve) => setTimeout(resolve, 100));
   await session.click(await session.element("button[aria-label='Quick actions']"));
@@ -119,4 +128,25 @@ test("a narrow window shows the top bar; the overlay stays open after an entry u
   await session.waitFor("return !document.querySelector('[data-testid=sidebar-overlay]')");
   await session.setRect({ width: 1200, height: 800 });
   await session.waitFor("return window.innerWidth >= 768");
+});
+
+test("a selected note keeps the content area: a view chosen meanwhile shows after Back, and the note survives a logout", async () => {
+  const link = (label) => session.elementWithText(label, "a");
+  await session.click(await link("Home"));
+  await waitForText(session, "Frame note");
+  await session.click(await session.elementWithText("Frame note"));
+  await waitForText(session, "Back to Notes");
+  await session.click(await link("Settings"));
+  assert.ok(!(await bodyText(session)).includes("Account Settings"));
+  await session.click(await session.elementWithText("Back to Notes", "button"));
+  await waitForText(session, "Account Settings");
+
+  await session.click(await link("Home"));
+  await session.click(await session.elementWithText("Frame note"));
+  await waitForText(session, "Back to Notes");
+  await session.click(await link("Logout"));
+  await signIn(session, dora.username, dora.password);
+  await waitForText(session, "Back to Notes");
+  await session.click(await session.elementWithText("Back to Notes", "button"));
+  await waitForText(session, "My Notes");
 });
