@@ -1,3 +1,5 @@
+import type { AgentRequest } from "../../services/agent.service";
+
 // The conversation's rules: what each request carries, how a streamed reply grows in the list,
 // and the message a failure leaves.
 
@@ -11,19 +13,8 @@ export interface ChatMessage {
 
 export type ChatStatus = "ready" | "streaming" | "error";
 
-export interface ConversationTurn {
-  role: ChatRole;
-  content: string;
-}
-
-export interface ChatRequest {
-  prompt: string;
-  user_id: string;
-  conversation_history: ConversationTurn[];
-}
-
 // Every earlier message, failures and cut-off replies included; the new prompt is not in it.
-export function chatRequest(prompt: string, userId: string, earlier: readonly ChatMessage[]): ChatRequest {
+export function chatRequest(prompt: string, userId: string, earlier: readonly ChatMessage[]): AgentRequest {
   return {
     prompt,
     user_id: userId,
