@@ -7,8 +7,18 @@ import { Session, startDriver } from "./support/webdriver.mjs";
 let driver;
 let session;
 
+const settings = {
+  agentBaseUrl: "http://127.0.0.1:9/agent",
+  agentApiKey: "agent-key-s3cr3t \"quoted\" ü",
+  githubApiBaseUrl: "http://127.0.0.1:9/github",
+};
+
 before(async () => {
-  driver = await startDriver();
+  driver = await startDriver({
+    WEXO_AGENT_BASE_URL: settings.agentBaseUrl,
+    WEXO_AGENT_API_KEY: settings.agentApiKey,
+    WEXO_GITHUB_API_BASE_URL: settings.githubApiBaseUrl,
+  });
   session = await Session.start(driver);
 });
 
@@ -29,6 +39,15 @@ test("the main window opens at 1200 by 800 with its title and page", async () =>
     value: { width: 1200, height: 800 },
   });
   assert.equal(await session.execute("return window.__wexo.metadata.windowLabel"), "main");
+});
+
+test("the page reads the agent and GitHub settings from the frozen metadata", async () => {
+  const seen = await session.execute(`
+    const metadata = window.__wexo.metadata;
+    try { metadata.settings.agentApiKey = "changed"; } catch { }
+    return { settings: metadata.settings, frozen: Object.isFrozen(metadata) && Object.isFrozen(metadata.settings) };`);
+  assert.deepEqual(seen, { settings, frozen: true });
+  assert.equal(driver.output().includes(settings.agentApiKey), false);
 });
 
 test("the application's origin serves the embedded pages by path with their fallbacks", async () => {

@@ -64,6 +64,15 @@ test("the main window opens the pop-up with its options, and only one", async ()
     assert.deepEqual(await session.invoke(operation), { value: expected }, operation);
   }
   assert.equal((await session.windowHandles()).length, 2);
+  // With no agent service set, the pages get an empty base URL and GitHub's own API.
+  const { agentBaseUrl, agentApiKey, githubApiBaseUrl } = await session.execute(
+    "return window.__wexo.metadata.settings",
+  );
+  assert.deepEqual({ agentBaseUrl, githubApiBaseUrl, keyType: typeof agentApiKey }, {
+    agentBaseUrl: "",
+    githubApiBaseUrl: "https://api.github.com",
+    keyType: "string",
+  });
 });
 
 test("minimizing is refused to the main window and allowed to the pop-up", async () => {

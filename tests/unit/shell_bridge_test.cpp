@@ -72,10 +72,16 @@ TEST(BridgeOrigin, OnlyTheApplicationsOwnOrigin) {
     }
 }
 
-TEST(BridgeScript, CarriesTheKeyAndLabelAsLiterals) {
-    const std::string script = bridge_script("k\"ey", "recording-popup");
+TEST(BridgeScript, CarriesTheKeyLabelAndSettingsAsLiterals) {
+    // A value holding a marker of the template is inserted as it is.
+    const std::string script =
+        bridge_script("k\"ey", "recording-@KEY@", {"", "@SETTINGS@", "https://api.github.com"});
     EXPECT_NE(script.find(R"(const key = "k\"ey";)"), std::string::npos);
-    EXPECT_NE(script.find(R"(windowLabel: "recording-popup")"), std::string::npos);
+    EXPECT_NE(script.find(R"(windowLabel: "recording-@KEY@")"), std::string::npos);
+    EXPECT_NE(
+        script.find(
+            R"({"agentBaseUrl":"","agentApiKey":"@SETTINGS@","githubApiBaseUrl":"https://api.github.com"})"),
+        std::string::npos);
 }
 
 TEST(BridgeKey, IsFreshForEachLaunch) {

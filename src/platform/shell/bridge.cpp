@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -13,7 +14,8 @@ namespace wexo::shell {
 namespace {
 
 constexpr std::string_view kBridgeScript = R"js((() => {
-  if (location.protocol !== "wexo:" || !window.webkit || !window.webkit.messageHandlers.wexo) return;
+  if (location.protocol !== "wexo:" || location.hostname !== "localhost" || location.port !== "" ||
+      !window.webkit || !window.webkit.messageHandlers.wexo) return;
   const channel = window.webkit.messageHandlers.wexo;
   const post = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
@@ -57,18 +59,37 @@ constexpr std::string_view kBridgeScript = R"js((() => {
   };
   Object.defineProperty(window, "__wexo", {
     value: Object.freeze({ invoke, registerCallback, unregisterCallback, runCallback,
-                           metadata: Object.freeze({ windowLabel: @LABEL@ }) }),
+                           metadata: Object.freeze({ windowLabel: @LABEL@,
+                                                     settings: Object.freeze(@SETTINGS@) }) }),
     writable: false, configurable: false, enumerable: false,
   });
 })();
 )js";
 
-std::string replace_all(std::string text, std::string_view marker, const std::string& value) {
-    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
-        text.replace(at, marker.size(), value);
-        at += value.size();
+struct Fill {
+    std::string_view marker;
+    std::string value;
+};
+
+// Replaces each marker of the template in one pass, so that no inserted value is read again.
+std::string fill(std::string_view text, std::initializer_list<Fill> fills) {
+    std::string filled;
+    while (!text.empty()) {
+        const Fill* next = nullptr;
+        std::size_t at = text.size();
+        for (const Fill& candidate : fills) {
+            const std::size_t found = text.find(candidate.marker);
+            if (found < at) {
+                at = found;
+                next = &candidate;
+            }
+        }
+        filled.append(text.substr(0, at));
+        if (next == nullptr) break;
+        filled.append(next->value);
+        text.remove_prefix(at + next->marker.size());
     }
-    return text;
+    return filled;
 }
 
 std::string dump(const Json& value) {
@@ -101,10 +122,14 @@ std::string random_invoke_key() {
     return key;
 }
 
-std::string bridge_script(std::string_view key, std::string_view window_label) {
-    std::string script(kBridgeScript);
-    script = replace_all(std::move(script), "@KEY@", dump(Json(std::string(key))));
-    return replace_all(std::move(script), "@LABEL@", dump(Json(std::string(window_label))));
+std::string bridge_script(std::string_view key, std::string_view window_label,
+                          const PageSettings& settings) {
+    const Json page_settings{{"agentBaseUrl", settings.agent_base_url},
+                             {"agentApiKey", settings.agent_api_key},
+                             {"githubApiBaseUrl", settings.github_api_base_url}};
+    return fill(kBridgeScript, {{"@KEY@", dump(Json(std::string(key)))},
+                                {"@LABEL@", dump(Json(std::string(window_label)))},
+                                {"@SETTINGS@", dump(page_settings)}});
 }
 
 std::optional<BridgeMessage> read_bridge_message(std::string_view text, std::string_view key) {

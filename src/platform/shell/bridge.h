@@ -12,8 +12,17 @@ namespace wexo::shell {
 // A fresh random key for this launch, as Base64 text.
 std::string random_invoke_key();
 
-// The page-side bridge for one window: defines window.__wexo, holding the key in its closure.
-std::string bridge_script(std::string_view key, std::string_view window_label);
+// Settings the pages read at start from the bridge's metadata; never stored by the pages.
+struct PageSettings {
+    std::string agent_base_url;
+    std::string agent_api_key;
+    std::string github_api_base_url;
+};
+
+// The page-side bridge for one window: defines window.__wexo, holding the key in its closure,
+// with the window's label and the page settings as frozen metadata.
+std::string bridge_script(std::string_view key, std::string_view window_label,
+                          const PageSettings& settings);
 
 struct BridgeMessage {
     std::string command;

@@ -78,7 +78,8 @@ Window::~Window() {
 }
 
 void Window::install_scripts() {
-    add_script(content_manager_, bridge_script(app_.invoke_key(), config_.label));
+    add_script(content_manager_,
+               bridge_script(app_.invoke_key(), config_.label, app_.config().page_settings));
     for (const Plugin& plugin : app_.plugins()) {
         for (const std::string& source : plugin.page_scripts) add_script(content_manager_, source);
     }
