@@ -5,7 +5,7 @@ import { after, before, test } from "node:test";
 
 import { startAgentStandIn } from "./support/agent-stand-in.mjs";
 import { Session, startDriver, tempFolder } from "./support/webdriver.mjs";
-import { bodyText, keys, openView, signUp, typeInto, waitForText } from "./support/workspace.mjs";
+import { bodyText, fillField, keys, openView, signUp, typeInto, waitForText } from "./support/workspace.mjs";
 
 let agent;
 let driver;
@@ -48,7 +48,7 @@ function cut(text, ...offsets) {
 }
 
 async function field() {
-  return Object.values(await session.element("textarea[name=message]"))[0];
+  return session.element("textarea[name=message]");
 }
 
 async function say(text) {
@@ -123,7 +123,7 @@ test("a streamed reply renders as it arrives, after Using tools..., from chunks 
 });
 
 test("a link in a reply opens in the system's handler", async () => {
-  await session.click(Object.values(await session.element('[data-role="assistant"] a'))[0]);
+  await session.click(await session.element('[data-role="assistant"] a'));
   // A call of its own marks the end of the click's work.
   await session.invoke("plugin:opener.open_url", { url: "https://example.com/end" });
   const opened = existsSync(openedLog) ? readFileSync(openedLog, "utf8").split("\n").filter(Boolean) : [];
@@ -198,7 +198,8 @@ test("markup, emoji, right-to-left and long texts show as text in both bubbles",
   const long = "x".repeat(400);
   const text = `<img src=x onerror="window.pwned=1"> مرحبا بالعالم 👩‍💻 ${long}`;
   agent.scriptOnce("stream", { chunks: [line({ type: "content", content: text })] });
-  await say(text);
+  await fillField(session, "textarea[name=message]", text);
+  await say("");
   await session.waitFor(`return [...document.querySelectorAll('[data-role="assistant"]')].at(-1).innerText.includes("مرحبا")`);
   assert.equal((await rows("user")).at(-1), text);
   assert.equal((await rows("assistant")).at(-1), text);

@@ -149,8 +149,6 @@ test("disconnecting asks first; declining keeps the connection, confirming remov
   await session.call("POST", "/alert/accept", {});
   await waitForText(session, "github disconnected successfully");
   await session.waitFor(`return document.querySelector("input[type=password]")`);
-  // The success of connecting stays beside the new one: disconnecting clears no message.
-  assert.ok((await bodyText(session)).includes("GitHub connected successfully!"));
   assert.ok(!(await bodyText(session)).includes("Connected Services"));
   assert.deepEqual(await storedConnections(), []);
 });

@@ -43,3 +43,16 @@ export function waitForText(session, text, timeout = 10000) {
 export function bodyText(session) {
   return session.execute("return document.body.innerText");
 }
+
+// Puts a text into a field as typing would, for characters the driver cannot type (emoji
+// outside the basic plane).
+export function fillField(session, selector, text) {
+  return session.execute(
+    `const field = document.querySelector(arguments[0]);
+     const prototype = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(prototype, "value").set.call(field, arguments[1]);
+     field.dispatchEvent(new Event("input", { bubbles: true }));`,
+    selector,
+    text,
+  );
+}
