@@ -16,9 +16,9 @@ mkdirSync(folder, { recursive: true });
 const reply = [
   "### Today's plan",
   "",
-  "Here is what I found in your **notes** and *tasks* — with ~~old~~ updated items:",
+  "Here is what I found in your **notes** and *tasks*, with ~~old~~ updated items for the `quarterly report`:",
   "",
-  "1. Finish the `quarterly report`",
+  "1. Finish the report",
   "4. Call the team about [the roadmap](https://example.com/road_map_2026)",
   "- Review pull requests",
   "- Reply to مرحبا بالعالم 👋",
@@ -45,7 +45,7 @@ const driver = await startDriver({
 const session = await Session.start(driver, program);
 
 async function shot(name) {
-  await new Promise((done) => setTimeout(done, 700)); // let animations settle
+  await new Promise((done) => setTimeout(done, 2000)); // let animations and the scrolling settle
   const png = await session.call("GET", "/screenshot");
   writeFileSync(join(folder, name), Buffer.from(png, "base64"));
   console.log(join(folder, name));

@@ -54,7 +54,7 @@ export function ExtensionsPage() {
     <div className="h-full w-full flex-1 overflow-y-auto bg-neutral-50 dark:bg-neutral-900">
       <div className="mx-auto max-w-4xl p-8">
         <div className="mb-8">
-          <h1 className="mb-2 text-3xl font-bold text-neutral-900 dark:text-white">MCP Server Authentication</h1>
+          <h1 className="mb-2 text-left! text-3xl font-bold text-neutral-900 dark:text-white">MCP Server Authentication</h1>
           <p className="text-neutral-600 dark:text-neutral-400">Connect external services to enhance your AI capabilities</p>
         </div>
 
