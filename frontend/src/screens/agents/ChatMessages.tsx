@@ -1,4 +1,5 @@
 import { User } from "lucide-react";
+import { memo } from "react";
 import type { ChatMessage } from "./conversation";
 import { MarkdownMessage } from "./MarkdownMessage";
 
@@ -15,7 +16,8 @@ function AgentAvatar() {
 const agentBubble =
   "rounded-2xl border border-neutral-200 bg-white px-5 py-3 text-neutral-900 dark:border-neutral-700 dark:bg-neutral-800 dark:text-white";
 
-function MessageRow({ message }: { message: ChatMessage }) {
+// Earlier messages keep their objects while a reply grows, so only the reply draws again.
+const MessageRow = memo(function MessageRow({ message }: { message: ChatMessage }) {
   if (message.role === "assistant") {
     return (
       <div className="flex gap-4" data-role="assistant">
@@ -39,7 +41,7 @@ function MessageRow({ message }: { message: ChatMessage }) {
       </div>
     </div>
   );
-}
+});
 
 function ReplyIndicator({ toolsInUse }: { toolsInUse: boolean }) {
   const dot = "size-2 animate-bounce rounded-full bg-neutral-500 dark:bg-neutral-400";

@@ -1,18 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { agentService } from "../../services/agent.service";
-import { authService } from "../../services/auth.service";
+import { signedInUser } from "../../services/signed-in-user";
 import { chatRequest, failureText, messageIds, withReply, type ChatMessage, type ChatStatus } from "./conversation";
 
 const errorShownFor = 3000;
-
-// A stored user that cannot be read counts as none.
-function storedUser() {
-  try {
-    return authService.getUser();
-  } catch {
-    return null;
-  }
-}
 
 // The conversation of one screen: it lives as long as the screen and is gone with it.
 export function useAgentChat() {
@@ -35,7 +26,7 @@ export function useAgentChat() {
   const send = useCallback(async () => {
     const text = prompt.trim();
     if (!text || status !== "ready") return;
-    const user = storedUser();
+    const user = signedInUser();
     if (!user) {
       console.log("User not authenticated");
       return;

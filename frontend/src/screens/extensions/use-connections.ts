@@ -1,14 +1,12 @@
 import { useCallback, useEffect, useState } from "react";
-import { authService } from "../../services/auth.service";
 import { mcpService, type McpConnection } from "../../services/mcp.service";
+import { signedInUser } from "../../services/signed-in-user";
 import { messageOf } from "./connections";
 
-function storedUser() {
-  try {
-    return authService.getUser();
-  } catch {
-    return null;
-  }
+function userOrError(setError: (message: string) => void) {
+  const user = signedInUser();
+  if (!user) setError("User not authenticated");
+  return user;
 }
 
 // The screen's connections and its connect and disconnect actions, with their messages.
@@ -22,10 +20,8 @@ export function useConnections() {
 
   const load = useCallback(async () => {
     setLoading(true);
-    const user = storedUser();
-    if (!user) {
-      setError("User not authenticated");
-    } else {
+    const user = userOrError(setError);
+    if (user) {
       try {
         setConnections(await mcpService.getConnections(user.id));
       } catch (failure) {
@@ -49,11 +45,8 @@ export function useConnections() {
     setError(null);
     setSuccess(null);
     try {
-      const user = storedUser();
-      if (!user) {
-        setError("User not authenticated");
-        return;
-      }
+      const user = userOrError(setError);
+      if (!user) return;
       try {
         await mcpService.connectGitHub(user.id, token);
         setSuccess("GitHub connected successfully!");
@@ -70,11 +63,8 @@ export function useConnections() {
 
   const disconnect = async (provider: string) => {
     if (!confirm("Are you sure you want to disconnect " + provider + "?")) return;
-    const user = storedUser();
-    if (!user) {
-      setError("User not authenticated");
-      return;
-    }
+    const user = userOrError(setError);
+    if (!user) return;
     try {
       await mcpService.disconnect(user.id, provider);
       setSuccess(provider + " disconnected successfully");
