@@ -60,6 +60,18 @@ const rows = (role) =>
 
 const submitButton = () => session.execute(`return document.querySelector("button[type=submit]")`);
 
+async function clearPrompt() {
+  await typeInto(session, await field(), keys.control + "a");
+  await typeInto(session, await field(), keys.backspace);
+}
+
+// Lines joined by Shift+Enter, each but the last typed in a call of its own.
+async function typeLines(lines) {
+  for (const [index, text] of lines.entries()) {
+    await typeInto(session, await field(), index < lines.length - 1 ? text + keys.shift + keys.enter : text);
+  }
+}
+
 const firstReply = "## Plan 🚀\n\n1. **Buy** milk\n5. Read [the docs](https://example.com/my_file_name.md)";
 
 test("a streamed reply renders as it arrives, after Using tools..., from chunks that split lines and characters", async () => {
@@ -131,18 +143,44 @@ test("a link in a reply opens in the system's handler", async () => {
   assert.equal(await session.call("GET", "/url"), "wexo://localhost/index.html");
 });
 
-test("the second message carries the first exchange as history", async () => {
-  agent.scriptOnce("stream", { chunks: [line({ type: "content", content: "Second answer" })] });
+test("blanks send nothing; the second message, of two lines, carries the first exchange as history", async () => {
   // Clear what was typed during the first reply.
-  await typeInto(session, await field(), "\uE009a\uE000\uE003");
-  await say("And the second?");
+  await clearPrompt();
+  await typeInto(session, await field(), "   " + keys.enter);
+  assert.equal(await session.execute(`return arguments[0].disabled`, await submitButton()), true);
+  assert.equal(agent.requests("stream").length, 1);
+
+  agent.scriptOnce("stream", { chunks: [line({ type: "content", content: "Second answer" })] });
+  await clearPrompt();
+  await typeLines(["And the", "second?" + keys.enter]);
   const [, second] = await agent.waitForRequest("stream", 2);
+  assert.equal(second.json.prompt, "And the\nsecond?");
   assert.deepEqual(second.json.conversation_history, [
     { role: "user", content: "Hello agent" },
     { role: "assistant", content: firstReply },
   ]);
-  assert.equal(second.json.prompt, "And the second?");
   await session.waitFor(`return document.body.innerText.includes("Second answer") && !document.body.innerText.includes("AI is typing")`);
+  assert.equal(
+    await session.execute(`return [...document.querySelectorAll('[data-role="user"]')].at(-1).innerText.trim()`),
+    "And the\nsecond?",
+  );
+});
+
+test("the prompt field grows up to six lines and then scrolls", async () => {
+  const measure = () => session.execute(`const field = document.querySelector("textarea[name=message]");
+    return { height: field.clientHeight, scrolls: field.scrollHeight > field.clientHeight };`);
+  const sizes = [];
+  for (const count of [1, 3, 6, 7, 12]) {
+    await clearPrompt();
+    await typeLines(Array.from({ length: count }, (_, index) => `line ${index + 1}`));
+    sizes.push(await measure());
+  }
+  await clearPrompt();
+  const [one, three, six, seven, twelve] = sizes;
+  assert.ok(one.height < three.height && three.height < six.height, JSON.stringify(sizes));
+  assert.deepEqual([six.scrolls, seven.scrolls, twelve.scrolls], [false, true, true]);
+  assert.equal(seven.height, six.height);
+  assert.equal(twelve.height, six.height);
 });
 
 const failureNote = "Please make sure the agent API is running at base_url";
@@ -156,7 +194,14 @@ test("a failure shows its message, refuses sending for 3 s and recovers", async 
     },
     {
       name: "an error event after some text",
-      reply: { chunks: [line({ type: "content", content: "Partial" }), line({ type: "error", error: "tool crashed" })] },
+      reply: {
+        chunks: [
+          line({ type: "tool", tool_name: "search_notes" }),
+          line({ type: "content", content: "Partial" }),
+          line({ type: "tool", tool_name: "search_tasks" }),
+          line({ type: "error", error: "tool crashed" }),
+        ],
+      },
       shown: ["Partial", "⚠️ Error: tool crashed " + failureNote],
     },
   ];
@@ -178,13 +223,18 @@ test("a failure shows its message, refuses sending for 3 s and recovers", async 
 
       await session.waitFor(`return !arguments[0].disabled`, 10000, await submitButton());
       assert.ok(!(await bodyText(session)).includes("AI is typing"));
-      await typeInto(session, await field(), "\uE009a\uE000\uE003");
+      await clearPrompt();
     });
   }
 
-  agent.scriptOnce("stream", { chunks: [line({ type: "content", content: "Back again" })] });
+  // The failure during a tool's use leaves no "Using tools..." for the next request.
+  const held = gate();
+  agent.scriptOnce("stream", { chunks: [{ until: held.until }, line({ type: "content", content: "Back again" })] });
   const count = agent.requests("stream").length + 1;
   await say("After the failures");
+  await waitForText(session, "Thinking...");
+  assert.ok(!(await bodyText(session)).includes("Using tools..."));
+  held.open();
   const history = (await agent.waitForRequest("stream", count)).at(-1).json.conversation_history;
   assert.deepEqual(history.slice(-3), [
     { role: "user", content: "an error event after some text" },

@@ -84,25 +84,26 @@ test("a refused token shows Invalid GitHub token, never asks GitHub for the acco
   assert.deepEqual(await storedConnections(), []);
 });
 
-test("a GitHub that fails the page's account request stores nothing", async (t) => {
+test("a GitHub that fails or cannot be reached stores nothing", async (t) => {
   // What the web view itself says when the connection is cut.
-  github.failPageOnce("destroy");
+  github.failOnce("page", "destroy");
   const cutMessage = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      fetch(arguments[0] + "/user").then(() => done("answered"), (error) => done(error.message));`,
     github.url,
   );
-  for (const { name, failure, shown } of [
-    { name: "a status outside 2xx", failure: { status: 500 }, shown: "Failed to fetch GitHub user info" },
-    { name: "a cut connection", failure: "destroy", shown: cutMessage },
+  for (const { name, side, failure, shown, asked } of [
+    { name: "the token test cut off", side: "native", failure: "destroy", shown: "Invalid GitHub token", asked: 0 },
+    { name: "an account request outside 2xx", side: "page", failure: { status: 500 }, shown: "Failed to fetch GitHub user info", asked: 1 },
+    { name: "an account request cut off", side: "page", failure: "destroy", shown: cutMessage, asked: 1 },
   ]) {
     await t.test(name, async () => {
       await openConnections();
       github.reset();
-      github.failPageOnce(failure);
+      github.failOnce(side, failure);
       await connectWith(accepted);
       await session.waitFor(`return document.querySelector("[role=alert]")?.textContent === arguments[0]`, 10000, shown);
-      assert.equal(github.pageRequests().length, 1);
+      assert.equal(github.pageRequests().length, asked);
       assert.equal(await fieldValue(), accepted);
       assert.deepEqual(await storedConnections(), []);
     });
@@ -191,4 +192,29 @@ test("long, emoji, right-to-left and markup-looking names show as text", async (
     `return [...document.querySelectorAll("[data-slot=card]")].every((card) => card.scrollWidth <= card.clientWidth)`,
   );
   assert.equal(cardsFit, true);
+});
+
+test("an old error stays beside a later success; a stale session cannot disconnect", async () => {
+  const disconnectCard = async (account) => {
+    await session.execute(
+      `[...document.querySelectorAll("[data-slot=card]")].find((card) => card.innerText.includes(arguments[0]))
+         .querySelector("button").click()`,
+      account,
+    );
+    await session.call("POST", "/alert/accept", {});
+  };
+  const alerts = () => session.execute(`return [...document.querySelectorAll("[role=alert]")].map((alert) => alert.textContent)`);
+
+  await connectWith(refused);
+  await waitForText(session, "Invalid GitHub token");
+  await disconnectCard("@42");
+  await waitForText(session, "GitHub disconnected successfully");
+  assert.deepEqual(await alerts(), ["Invalid GitHub token", "GitHub disconnected successfully"]);
+
+  const token = await session.execute(`const token = localStorage.getItem("auth_token");
+    localStorage.setItem("auth_token", "stale"); return token;`);
+  await disconnectCard("@<b>");
+  await waitForText(session, "Failed to disconnect slack");
+  await session.execute(`localStorage.setItem("auth_token", arguments[0])`, token);
+  assert.equal((await storedConnections()).length, 1);
 });

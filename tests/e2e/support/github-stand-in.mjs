@@ -3,8 +3,8 @@
 // comes without an Origin header, the page's own request with the page's origin.
 //
 //   const github = await startGitHubStandIn({ token: "ghp_…", user: { id: 1, login: "octo" } });
-//   github.failPageOnce({ status: 500 });   // the page's next request only
-//   github.failPageOnce("destroy");         // cut the page's next request
+//   github.failOnce("page", { status: 500 });   // the page's next account request only
+//   github.failOnce("native", "destroy");       // cut the next token test
 import { createServer } from "node:http";
 
 export const appOrigin = "wexo://localhost";
@@ -18,7 +18,7 @@ const corsHeaders = {
 
 export async function startGitHubStandIn({ token, user }) {
   const recorded = [];
-  const pageFailures = [];
+  const failures = { page: [], native: [] };
 
   const server = createServer((req, res) => {
     const fromPage = req.headers.origin === appOrigin;
@@ -28,7 +28,7 @@ export async function startGitHubStandIn({ token, user }) {
       return;
     }
     const headers = { "content-type": "application/json; charset=utf-8", ...(fromPage ? corsHeaders : {}) };
-    const failure = fromPage && req.method === "GET" ? pageFailures.shift() : undefined;
+    const failure = req.method === "GET" ? failures[fromPage ? "page" : "native"].shift() : undefined;
     if (failure === "destroy") {
       req.socket.destroy();
     } else if (failure) {
@@ -49,12 +49,13 @@ export async function startGitHubStandIn({ token, user }) {
     nativeRequests: () => recorded.filter((r) => !r.fromPage),
     pageRequests: () => recorded.filter((r) => r.fromPage && r.method === "GET"),
     preflights: () => recorded.filter((r) => r.method === "OPTIONS"),
-    failPageOnce(failure) {
-      pageFailures.push(failure);
+    failOnce(side, failure) {
+      failures[side].push(failure);
     },
     reset() {
       recorded.length = 0;
-      pageFailures.length = 0;
+      failures.page.length = 0;
+      failures.native.length = 0;
     },
     close: () =>
       new Promise((resolve) => {

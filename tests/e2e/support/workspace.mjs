@@ -34,7 +34,8 @@ export function typeInto(session, element, text) {
   return session.call("POST", `/element/${element}/value`, { text });
 }
 
-export const keys = { enter: "\uE007", shift: "\uE008", release: "\uE000" };
+// A modifier stays held until the end of one typing call.
+export const keys = { enter: "\uE007", shift: "\uE008", control: "\uE009", backspace: "\uE003" };
 
 export function waitForText(session, text, timeout = 10000) {
   return session.waitFor(`return document.body.innerText.includes(arguments[0])`, timeout, text);
