@@ -50,6 +50,7 @@ const allowedTarget = /^(https?:|mailto:|tel:)/i;
 
 const headingClasses = "font-bold mt-4 mb-2 text-neutral-900 dark:text-white";
 const markerClasses = "text-neutral-600 dark:text-neutral-400";
+const strong = `<strong class="font-bold text-neutral-900 dark:text-white">$1</strong>`;
 
 function listRow(marker: string, text: string, markerWeight = ""): string {
   return `<div class="flex gap-2 my-1"><span class="${markerClasses}${markerWeight}">${marker}</span><span>${text}</span></div>`;
@@ -66,8 +67,8 @@ export function renderPlainSegment(text: string): string {
     .replace(/^### ([^\n]+)$/gm, `<h3 class="text-lg ${headingClasses}">$1</h3>`)
     .replace(/^## ([^\n]+)$/gm, `<h2 class="text-xl ${headingClasses}">$1</h2>`)
     .replace(/^# ([^\n]+)$/gm, `<h1 class="text-2xl ${headingClasses}">$1</h1>`)
-    .replace(/\*\*([^\n]+?)\*\*/g, `<strong class="font-bold text-neutral-900 dark:text-white">$1</strong>`)
-    .replace(/__([^\n]+?)__/g, `<strong class="font-bold text-neutral-900 dark:text-white">$1</strong>`)
+    .replace(/\*\*([^\n]+?)\*\*/g, strong)
+    .replace(/__([^\n]+?)__/g, strong)
     .replace(/(?<!\*)\*([^*]+)\*(?!\*)/g, "<em>$1</em>")
     .replace(/(?<!_)_([^_]+)_(?!_)/g, "<em>$1</em>")
     .replace(/~~([^\n]+?)~~/g, `<del class="opacity-70">$1</del>`)
