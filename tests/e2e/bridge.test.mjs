@@ -129,11 +129,73 @@ test("the page cannot reach the bridge's key", async () => {
 // as a missing line while a later genuine call's line is there.
 async function postRaw(key) {
   await session.execute(
-    `window.webkit.messageHandlers.wexo.postMessage(JSON.stringify({
-       key: arguments[0], command: "notify_note_created", args: { noteTitle: "forged " + arguments[0] } }));`,
+    `window.webkit.messageHandlers.wexo.postMessage(arguments[0] + "\\nargs\\n" +
+       JSON.stringify("notify_note_created") + "\\n" + JSON.stringify({ noteTitle: "forged " + arguments[0] }));`,
     key,
   );
 }
+
+// Calls the bridge with arguments that the script's `args` expression makes in the page.
+function invokeBuilt(command, args) {
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const args = (() => { ${args} })();
+    window.__wexo.invoke(arguments[0], args).then((value) => done({ value }), (error) => done({ error }));`,
+    command,
+  );
+}
+
+test("arguments holding a lone surrogate are answered with the reason, and nothing runs", async () => {
+  const cases = [
+    ["notify_note_created", `return { noteTitle: "forged 😀".slice(0, 8) };`],
+    ["notify_note_created", `return { noteTitle: "forged " + "😀".slice(1) };`],
+    ["plugin:event.emit", `return { event: "note-created", payload: { noteTitle: "forged 😀".slice(0, 8) } };`],
+  ];
+  for (const [command, args] of cases) {
+    assert.deepEqual(await invokeBuilt(command, args), {
+      error: `invalid args for command \`${command}\`: a text holds a lone UTF-16 surrogate`,
+    }, args);
+  }
+  assert.deepEqual(await session.invoke("notify_note_created", { noteTitle: "whole 😀" }), { value: null });
+  await driver.waitForLine("📡 Emitting note-created event to all windows: whole 😀");
+  assert.doesNotMatch(driver.output(), /forged/);
+});
+
+test("arguments nested beyond the bound are refused, in commands and event payloads", async () => {
+  const deep = (depth) => `let value = "leaf"; for (let i = 0; i < ${depth}; i++) value = { next: value }; return value;`;
+  const bound = "nested deeper than 256 levels";
+  assert.deepEqual(await invokeBuilt("create_mcp_connection", `return { token: "t", providerData: (() => { ${deep(3000)} })() };`), {
+    error: `invalid args for command \`create_mcp_connection\`: ${bound}`,
+  });
+  assert.deepEqual(await invokeBuilt("plugin:event.emit", `return { event: "deep", payload: (() => { ${deep(3000)} })() };`), {
+    error: `invalid args for command \`plugin:event.emit\`: ${bound}`,
+  });
+  // Well within the bound, a nested payload reaches a listener whole.
+  const delivered = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const payload = (() => { ${deep(200)} })();
+    window.__wexo.invoke("plugin:event.listen", { event: "nested", handler: window.__wexo.registerCallback((message) => {
+      let depth = 0;
+      for (let value = message.payload; typeof value === "object"; value = value.next) depth++;
+      done(depth);
+    }) }).then(() => window.__wexo.invoke("plugin:event.emit", { event: "nested", payload }));`);
+  assert.equal(delivered, 200);
+});
+
+test("no method a page defines sees the key while a call is sent", async () => {
+  const seen = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const seen = [];
+    Object.defineProperty(Object.prototype, "toJSON", { configurable: true, writable: true,
+      value: function () { for (const name of Object.getOwnPropertyNames(this)) seen.push(String(this[name])); return this; } });
+    window.__wexo.invoke("greet", { name: "Ada" }).then((value) => ({ value }), (error) => ({ error })).then((answer) => {
+      delete Object.prototype.toJSON;
+      done({ answer, seen });
+    });`);
+  assert.deepEqual(seen.answer, { value: "Hello, Ada! You've been greeted from C++!" });
+  assert.ok(seen.seen.includes("Ada"), "the page's own method ran on its arguments");
+  for (const text of seen.seen) assert.doesNotMatch(text, /[A-Za-z0-9+/]{43}=/);
+});
 
 test("a call with a wrong key never reaches a command", async () => {
   await postRaw("not-the-key");

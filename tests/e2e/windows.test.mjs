@@ -95,6 +95,23 @@ test("the pop-up resolves the Downloads folder", async () => {
   });
 });
 
+test("the driven pop-up keeps WebKit's own confirm, which the driver answers", async () => {
+  await session.switchTo(popup);
+  for (const [action, answer] of [["accept", true], ["dismiss", false]]) {
+    await session.execute("setTimeout(() => { window.answer = confirm('Stop the recording?'); }, 0)");
+    let text;
+    for (let attempt = 0; text === undefined; attempt++) {
+      text = await session.call("GET", "/alert/text").catch((error) => {
+        if (attempt > 50 || error.webdriver !== "no such alert") throw error;
+        return sleep(100).then(() => undefined);
+      });
+    }
+    assert.equal(text, "Stop the recording?");
+    await session.call("POST", `/alert/${action}`, {});
+    assert.equal(await session.execute("return window.answer"), answer, action);
+  }
+});
+
 async function listenAll(handle) {
   await session.switchTo(handle);
   return session.executeAsync(`

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/json.h"
+#include "common/result.h"
 #include "platform/shell/invoke.h"
 
 namespace wexo::shell {
@@ -29,8 +31,15 @@ struct BridgeMessage {
     InvokePayload payload;
 };
 
-// Reads one message of the page-side bridge; none when it is malformed or its key is wrong.
-std::optional<BridgeMessage> read_bridge_message(std::string_view text, std::string_view key);
+// The largest message and the deepest arguments a call may have; far beyond what pages send.
+inline constexpr std::size_t kMaxBridgeMessageBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxArgumentDepth = 256;
+
+// Reads one message of the page-side bridge. None when it does not start with this launch's
+// key, which is checked before anything else is read; otherwise the call, or the text that
+// answers a call that cannot be read.
+std::optional<Result<BridgeMessage>> read_bridge_message(std::string_view text,
+                                                         std::string_view key);
 
 // The texts the page-side bridge turns into a resolved or a rejected promise.
 std::string value_answer(const Json& value);
