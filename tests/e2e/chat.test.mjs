@@ -97,6 +97,8 @@ test("a streamed reply renders as it arrives, after Using tools..., from chunks 
   await waitForText(session, "Using tools...");
   assert.deepEqual(await rows("user"), ["Hello agent"]);
   assert.ok((await bodyText(session)).includes("AI is typing"));
+  // The conversation's field takes over from the welcome field.
+  assert.equal(await session.execute(`return document.activeElement === document.querySelector("textarea[name=message]")`), true);
 
   // While the reply streams, Enter neither sends nor starts a line; typing goes on.
   await typeInto(session, await field(), "more" + keys.enter);

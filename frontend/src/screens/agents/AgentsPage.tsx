@@ -13,11 +13,12 @@ interface PromptProps {
   status: ChatStatus;
   placeholder: string;
   className: string;
+  autoFocus?: boolean;
   onPromptChange: (prompt: string) => void;
   onSend: () => void;
 }
 
-function Prompt({ prompt, status, placeholder, className, onPromptChange, onSend }: PromptProps) {
+function Prompt({ prompt, status, placeholder, className, autoFocus, onPromptChange, onSend }: PromptProps) {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     onSend();
@@ -33,6 +34,7 @@ function Prompt({ prompt, status, placeholder, className, onPromptChange, onSend
       <PromptField
         value={prompt}
         placeholder={placeholder}
+        autoFocus={autoFocus}
         onChange={(event) => onPromptChange(event.target.value)}
         onKeyDown={keyDown}
       />
@@ -86,7 +88,8 @@ export function AgentsPage() {
         {messages.length > 0 && (
           <div className="border-t border-neutral-200 bg-white/80 backdrop-blur-sm dark:border-neutral-700 dark:bg-neutral-900/80">
             <div className="mx-auto max-w-4xl px-4 py-4 sm:px-6 lg:px-8">
-              <Prompt {...prompting} placeholder="Type your message..." className="shadow-lg" />
+              {/* The welcome field is gone once the first message is sent; typing goes on here. */}
+              <Prompt {...prompting} placeholder="Type your message..." className="shadow-lg" autoFocus />
               <div className="mt-2 flex items-center justify-between text-xs text-neutral-500">
                 <span>{hint}</span>
                 {status !== "ready" && (
