@@ -1,4 +1,4 @@
-// Screenshots of the agent chat with a rendered reply and of the service connections screen,
+// Screenshots of the agent chat (welcome, a tool in use, a rendered reply) and of the service connections screen,
 // connected and not. Run under the test services and Xvfb:
 //   tests/support/services.sh xvfb-run -a -s "-screen 0 1400x900x24" node tests/screenshots/chat.mjs build/src/wexo-ai
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -58,11 +58,16 @@ try {
   await waitForText(session, "Wexo Agents");
   await shot("chat-welcome.png");
 
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
   agent.scriptOnce("stream", {
-    chunks: [line({ type: "tool", tool_name: "search_notes" }), line({ type: "content", content: reply })],
+    chunks: [line({ type: "tool", tool_name: "search_notes" }), { until: held }, line({ type: "content", content: reply })],
   });
   const field = () => session.element("textarea[name=message]");
   await typeInto(session, await field(), "What should I do today?" + keys.enter);
+  await waitForText(session, "Using tools...");
+  await shot("chat-using-tools.png");
+  release();
   await waitForText(session, "Anything else?");
   await shot("chat-reply.png");
 
