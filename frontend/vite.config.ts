@@ -31,9 +31,11 @@ export default defineConfig({
               priority: 2,
             },
             {
-              priority: 1,
+              // Ranked above the clients, so the shared modules they use stay here rather than
+              // pulling a client into every page's start.
+              priority: 3,
               name: "App",
-              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles)/,
+              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services[\\/](?!\w+\.service\.ts$)|styles)/,
             },
           ],
         },

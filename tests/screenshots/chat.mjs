@@ -1,15 +1,14 @@
 // Screenshots of the agent chat (welcome, a tool in use, a rendered reply) and of the service connections screen,
 // connected and not. Run under the test services and Xvfb:
-//   tests/support/services.sh xvfb-run -a -s "-screen 0 1400x900x24" node tests/screenshots/chat.mjs build/src/wexo-ai
+//   tests/support/services.sh xvfb-run -a env WEXO_BINARY=build/src/wexo-ai node tests/screenshots/chat.mjs
 import { mkdirSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
 import { startAgentStandIn } from "../e2e/support/agent-stand-in.mjs";
 import { startGitHubStandIn } from "../e2e/support/github-stand-in.mjs";
 import { Session, startDriver } from "../e2e/support/webdriver.mjs";
 import { keys, openView, signUp, typeInto, waitForText } from "../e2e/support/workspace.mjs";
 
-const program = resolve(process.argv[2] ?? "build/src/wexo-ai");
 const folder = process.env.WEXO_SHOTS ?? "/tmp/wexo-shots";
 mkdirSync(folder, { recursive: true });
 
@@ -42,7 +41,7 @@ const driver = await startDriver({
   WEXO_AGENT_API_KEY: agent.apiKey,
   WEXO_GITHUB_API_BASE_URL: github.url,
 });
-const session = await Session.start(driver, program);
+const session = await Session.start(driver);
 
 async function shot(name) {
   await new Promise((done) => setTimeout(done, 2000)); // let animations and the scrolling settle
