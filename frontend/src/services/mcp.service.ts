@@ -1,6 +1,6 @@
 import { authService } from "./auth.service";
 import { invoke } from "./bridge";
-import { fetchGitHubUser } from "./github";
+import { fetchGitHubUser } from "./github.service";
 
 // A stored connection as the native side sends it; the tokens never come back.
 export interface McpConnection {

@@ -1,9 +1,18 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { agentService } from "../../services/agent.service";
-import { signedInUser } from "../../services/signed-in-user";
+import { authService } from "../../services/auth.service";
 import { chatRequest, failureText, messageIds, withReply, type ChatMessage, type ChatStatus } from "./conversation";
 
 const errorShownFor = 3000;
+
+// A stored user that cannot be read counts as none: nothing is sent.
+function storedUser() {
+  try {
+    return authService.getUser();
+  } catch {
+    return null;
+  }
+}
 
 // The conversation of one screen: it lives as long as the screen and is gone with it.
 export function useAgentChat() {
@@ -26,7 +35,7 @@ export function useAgentChat() {
   const send = useCallback(async () => {
     const text = prompt.trim();
     if (!text || status !== "ready") return;
-    const user = signedInUser();
+    const user = storedUser();
     if (!user) {
       console.log("User not authenticated");
       return;

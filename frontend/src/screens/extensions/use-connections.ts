@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useState } from "react";
+import { authService } from "../../services/auth.service";
 import { mcpService, type McpConnection } from "../../services/mcp.service";
-import { signedInUser } from "../../services/signed-in-user";
 import { messageOf } from "./connections";
 
+// Throws when the stored user cannot be read; the callers report it as their own failure.
 function userOrError(setError: (message: string) => void) {
-  const user = signedInUser();
+  const user = authService.getUser();
   if (!user) setError("User not authenticated");
   return user;
 }
@@ -20,14 +21,12 @@ export function useConnections() {
 
   const load = useCallback(async () => {
     setLoading(true);
-    const user = userOrError(setError);
-    if (user) {
-      try {
-        setConnections(await mcpService.getConnections(user.id));
-      } catch (failure) {
-        console.error("Failed to load connections:", failure);
-        setError("Failed to load connections");
-      }
+    try {
+      const user = userOrError(setError);
+      if (user) setConnections(await mcpService.getConnections(user.id));
+    } catch (failure) {
+      console.error("Failed to load connections:", failure);
+      setError("Failed to load connections");
     }
     setLoading(false);
   }, []);
@@ -47,15 +46,13 @@ export function useConnections() {
     try {
       const user = userOrError(setError);
       if (!user) return;
-      try {
-        await mcpService.connectGitHub(user.id, token);
-        setSuccess("GitHub connected successfully!");
-        setToken("");
-        await load();
-      } catch (failure) {
-        console.error("Failed to connect GitHub:", failure);
-        setError(messageOf(failure, "Failed to connect GitHub"));
-      }
+      await mcpService.connectGitHub(user.id, token);
+      setSuccess("GitHub connected successfully!");
+      setToken("");
+      await load();
+    } catch (failure) {
+      console.error("Failed to connect GitHub:", failure);
+      setError(messageOf(failure, "Failed to connect GitHub"));
     } finally {
       setConnecting(false);
     }
@@ -63,9 +60,9 @@ export function useConnections() {
 
   const disconnect = async (provider: string) => {
     if (!confirm("Are you sure you want to disconnect " + provider + "?")) return;
-    const user = userOrError(setError);
-    if (!user) return;
     try {
+      const user = userOrError(setError);
+      if (!user) return;
       await mcpService.disconnect(user.id, provider);
       setSuccess(provider + " disconnected successfully");
       await load();
