@@ -5,7 +5,7 @@ import { after, before, test } from "node:test";
 
 import { startAgentStandIn } from "./support/agent-stand-in.mjs";
 import { Session, startDriver, tempFolder } from "./support/webdriver.mjs";
-import { bodyText, fillField, keys, openView, signUp, typeInto, waitForText } from "./support/workspace.mjs";
+import { bodyText, fillTextArea, keys, openView, signUp, typeInto, waitForText } from "./support/workspace.mjs";
 
 let agent;
 let driver;
@@ -250,7 +250,7 @@ test("markup, emoji, right-to-left and long texts show as text in both bubbles",
   const long = "x".repeat(400);
   const text = `<img src=x onerror="window.pwned=1"> مرحبا بالعالم 👩‍💻 ${long}`;
   agent.scriptOnce("stream", { chunks: [line({ type: "content", content: text })] });
-  await fillField(session, "textarea[name=message]", text);
+  await fillTextArea(session, "textarea[name=message]", text);
   await say("");
   await session.waitFor(`return [...document.querySelectorAll('[data-role="assistant"]')].at(-1).innerText.includes("مرحبا")`);
   assert.equal((await rows("user")).at(-1), text);

@@ -45,13 +45,13 @@ const session = await Session.start(driver);
 
 async function shot(name) {
   await new Promise((done) => setTimeout(done, 2000)); // let animations and the scrolling settle
-  const png = await session.call("GET", "/screenshot");
+  const png = await session.screenshot();
   writeFileSync(join(folder, name), Buffer.from(png, "base64"));
   console.log(join(folder, name));
 }
 
 try {
-  await session.call("POST", "/window/rect", { width: 1200, height: 800 });
+  await session.setRect({ width: 1200, height: 800 });
   await signUp(session);
   await openView(session, "Agents");
   await waitForText(session, "Wexo Agents");
