@@ -67,6 +67,10 @@ export async function waitForFrame(session) {
   await session.waitFor("return !!document.querySelector('[data-testid=sidebar-rail]')");
 }
 
+// Which of the two session keys are stored; tests compare this, so a failure never prints a token.
+export const storedKeys = (session) =>
+  session.execute("return ['auth_token', 'user'].filter((key) => localStorage.getItem(key) !== null)");
+
 export const storedSession = (session) =>
   session.execute("return { token: localStorage.getItem('auth_token'), user: localStorage.getItem('user') }");
 
