@@ -125,6 +125,8 @@ test("an accepted token is tested, its account read by the page, and the connect
   assert.ok(page.headers.authorization === `Bearer ${accepted}`);
   assert.equal(page.headers["user-agent"], "wexo-ai");
   assert.equal(page.headers.origin, "wexo://localhost");
+  // Its Authorization header makes it a request the web view asks leave for first.
+  assert.equal(github.preflights().length, 1);
   assert.equal(github.nativeRequests().length, 1);
 
   const [stored] = await storedConnections();
