@@ -68,10 +68,8 @@ try {
   await shoot(session, "create-dialog-error");
   await clickText(session, "button", "Cancel");
 
-  // The placeholder card appears once the recording receiver picks up a started recording.
-  await session.execute(
-    `localStorage.setItem("recording_started", JSON.stringify({ noteTitle: "Note - 10:42:07", timestamp: Date.now() }))`,
-  );
+  // The placeholder card appears once the recording receiver hears of a started recording.
+  await session.invoke("notify_recording_started", { noteTitle: "Note - 10:42:07" });
   try {
     await waitForText(session, "span", "Generating notes...", 3000);
     await shoot(session, "processing-card");
