@@ -47,7 +47,7 @@ export const TaskCard = memo(function TaskCard({ task, index, columnId, onToggle
           </div>
           <div className="mt-2 ml-7 md:ml-9 flex items-center gap-1.5 text-xs text-muted-foreground">
             <Clock className="size-3" />
-            <span>{task.duration}</span>
+            <span className="whitespace-nowrap">{task.duration}</span>
           </div>
           {task.completed && columnId === "today" && (
             <span className="mt-2 ml-7 md:ml-9 inline-block rounded-(--radius) bg-primary/20 px-2 py-0.5 text-xs font-medium text-primary">
