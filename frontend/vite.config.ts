@@ -29,11 +29,13 @@ export default defineConfig({
               name: (id: string) => /(\w+\.service)\.ts$/.exec(id)![1],
               test: /[\\/]services[\\/](auth|note|agent|recording)\.service\.ts$/,
               priority: 2,
+              // The clients' own imports stay in the shared chunk.
+              includeDependenciesRecursively: false,
             },
             {
               priority: 1,
               name: "App",
-              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles)/,
+              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles|recording[\\/](names|stopwatch|handover|pipeline-ticket)\.ts)/,
             },
           ],
         },

@@ -6,6 +6,7 @@ import {
 } from "../../recording/handover";
 import { isRecordingPath } from "../../recording/names";
 import { handoverKey, type KeyValueStore, storageKeys } from "../../services/storage";
+import { withoutTitle, withTitle } from "./processing-notes";
 
 // How the notes grid takes up the recordings that the pop-up hands over: which stored records
 // it takes, when it shows and drops a placeholder, and which recordings it starts processing.
@@ -15,7 +16,7 @@ export const placeholderWaitMs = 60_000;
 
 export interface ReceiverState {
   // Titles with a placeholder card, in the order first shown.
-  processingNotes: string[];
+  processingNotes: readonly string[];
   // Titles shown before their recording arrived, with the time each was first shown.
   awaiting: Map<string, number>;
   // Highest timestamp of a completion taken during this mount.
@@ -56,16 +57,16 @@ export interface TickResult {
 }
 
 function addTitle(state: ReceiverState, title: string) {
-  if (!state.processingNotes.includes(title)) state.processingNotes.push(title);
+  state.processingNotes = withTitle(state.processingNotes, title);
   console.log("📋 Processing notes:", [...state.processingNotes]);
 }
 
 // Drops the title's placeholder; true when there was one.
 export function removeTitle(state: ReceiverState, title: string): boolean {
   state.awaiting.delete(title);
-  const before = state.processingNotes.length;
-  state.processingNotes = state.processingNotes.filter((shown) => shown !== title);
-  return state.processingNotes.length !== before;
+  const before = state.processingNotes;
+  state.processingNotes = withoutTitle(before, title);
+  return state.processingNotes !== before;
 }
 
 // A placeholder for a recording that has been announced but not yet handed over.
