@@ -1,4 +1,4 @@
 import { mountApp } from "./App";
-import { AppRoot } from "./AppRoot";
+import { AppRoot } from "./app/AppRoot";
 
 mountApp("root", <AppRoot />);

@@ -1,5 +1,5 @@
 import { invoke } from "./bridge";
-import { storage, storageKeys } from "./storage";
+import { authService } from "./auth.service";
 
 // A note as the note commands answer it.
 export interface Note {
@@ -38,7 +38,7 @@ export interface MessageResponse {
 }
 
 // Read at every call, so a new sign-in is used at once; null when signed out.
-const token = () => storage.read(storageKeys.authToken);
+const token = () => authService.getToken();
 
 // Refusals reach callers as the plain native text.
 export const noteService = {

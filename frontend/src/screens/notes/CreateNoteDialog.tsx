@@ -5,10 +5,10 @@ import { Input } from "../../components/ui/input";
 import { Label } from "../../components/ui/label";
 import { Textarea } from "../../components/ui/textarea";
 import { mergeClasses } from "../../lib/merge-classes";
+import { authService } from "../../services/auth.service";
 import { noteService } from "../../services/note.service";
 import { createRequest } from "./create-request";
 import { defaultNoteColor, noteColors } from "./noteColors";
-import { storedUser } from "./stored-user";
 
 export interface CreateNoteDialogProps {
   open: boolean;
@@ -34,7 +34,7 @@ export function CreateNoteDialog({ open, onOpenChange, onNoteCreated }: CreateNo
     }
     setBusy(true);
     try {
-      const user = storedUser();
+      const user = authService.getUser();
       if (!user) {
         setError("User not authenticated");
         return;

@@ -1,9 +1,9 @@
 import { ArrowLeft, Calendar, Palette, Star, Tag, Trash2 } from "lucide-react";
 import { Button } from "../../components/ui/button";
 import { mergeClasses } from "../../lib/merge-classes";
+import { authService } from "../../services/auth.service";
 import { noteService } from "../../services/note.service";
 import { noteTime, wasUpdated } from "./note-times";
-import { storedUser } from "./stored-user";
 import { useNote } from "./use-note";
 
 export interface NoteDetailPageProps {
@@ -15,7 +15,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
   const { note, loading, error, setError, loadNote } = useNote(noteId);
 
   const toggleFavorite = async () => {
-    const user = storedUser();
+    const user = authService.getUser();
     if (!note || !user) return;
     try {
       await noteService.toggleFavorite(note.id, user.id);
@@ -27,7 +27,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
 
   const deleteNote = async () => {
     if (!note || !confirm("Are you sure you want to delete this note?")) return;
-    const user = storedUser();
+    const user = authService.getUser();
     if (!user) return;
     try {
       await noteService.deleteNote(note.id, user.id);

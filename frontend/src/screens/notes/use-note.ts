@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
+import { authService } from "../../services/auth.service";
 import { type Note, noteService } from "../../services/note.service";
-import { storedUser } from "./stored-user";
 
 // One note of the note view; loading is true only until the first load ends.
 export function useNote(noteId: number) {
@@ -11,7 +11,7 @@ export function useNote(noteId: number) {
   const loadNote = useCallback(async () => {
     setError("");
     try {
-      const user = storedUser();
+      const user = authService.getUser();
       if (!user) {
         setError("User not authenticated");
         return;

@@ -1,6 +1,6 @@
 import { useCallback, useState } from "react";
+import { authService } from "../../services/auth.service";
 import { type Note, noteService } from "../../services/note.service";
-import { storedUser } from "./stored-user";
 
 // The grid's notes: loading is true only until the first load of a mount ends, so later
 // loads keep the grid on screen and replace the list when it arrives.
@@ -12,7 +12,7 @@ export function useNotes() {
   const loadNotes = useCallback(async () => {
     setError("");
     try {
-      const user = storedUser();
+      const user = authService.getUser();
       if (!user) {
         console.error("No user found");
         setError("User not authenticated");
@@ -32,7 +32,7 @@ export function useNotes() {
 
   const toggleFavorite = useCallback(
     async (noteId: number) => {
-      const user = storedUser();
+      const user = authService.getUser();
       if (!user) return;
       try {
         await noteService.toggleFavorite(noteId, user.id);

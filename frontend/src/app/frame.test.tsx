@@ -1,0 +1,35 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, renderHook } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { FloatingDock } from "./FloatingDock";
+import { useSidebar } from "./sidebar/SidebarContext";
+
+afterEach(cleanup);
+
+describe("FloatingDock", () => {
+  it("has a round 10 by 10 button whose options stay after use until it is pressed again", async () => {
+    const action = vi.fn();
+    const view = render(<FloatingDock options={[{ label: "Create Note", icon: null, action }]} />);
+    const main = view.getByRole("button", { name: "Quick actions" });
+    expect(main.className.split(" ")).toEqual(expect.arrayContaining(["size-10", "rounded-full"]));
+    expect(main.className).not.toMatch(/\bsize-9\b/);
+    expect(view.queryByText("Create Note")).toBeNull();
+
+    fireEvent.click(main);
+    fireEvent.click(view.getByText("Create Note"));
+    expect(action).toHaveBeenCalledOnce();
+    expect(view.getByText("Create Note")).toBeTruthy();
+    expect(main.getAttribute("aria-expanded")).toBe("true");
+
+    fireEvent.click(main);
+    expect(main.getAttribute("aria-expanded")).toBe("false");
+  });
+});
+
+describe("useSidebar", () => {
+  it("fails outside a provider", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => renderHook(() => useSidebar())).toThrow("useSidebar must be used within a SidebarProvider");
+    vi.restoreAllMocks();
+  });
+});

@@ -1,0 +1,80 @@
+import { Menu, X } from "lucide-react";
+import { AnimatePresence, motion } from "motion/react";
+import type { ReactNode } from "react";
+import { mergeClasses } from "../../lib/merge-classes";
+import { SidebarProvider, useSidebar, type SidebarProviderProps } from "./SidebarContext";
+
+export function Sidebar(props: SidebarProviderProps) {
+  return <SidebarProvider {...props} />;
+}
+
+interface FrameProps {
+  children: ReactNode;
+  className?: string;
+}
+
+// Both forms with the same content; the window's width shows one of them.
+export function SidebarFrame(props: FrameProps) {
+  return (
+    <>
+      <SidebarRail {...props} />
+      <SidebarOverlay {...props} />
+    </>
+  );
+}
+
+// From 48rem up: a panel that widens while the pointer is over it.
+export function SidebarRail({ children, className }: FrameProps) {
+  const { open, setOpen, animate } = useSidebar();
+  return (
+    <motion.div
+      data-testid="sidebar-rail"
+      className={mergeClasses(
+        "hidden h-full shrink-0 bg-neutral-100 p-4 md:flex md:flex-col dark:bg-neutral-800",
+        className,
+      )}
+      animate={{ width: animate ? (open ? "300px" : "60px") : "300px" }}
+      onMouseEnter={() => setOpen(true)}
+      onMouseLeave={() => setOpen(false)}
+    >
+      {children}
+    </motion.div>
+  );
+}
+
+const iconButton = "cursor-pointer text-neutral-800 dark:text-neutral-200";
+
+// Below 48rem: a top bar whose menu icon opens the content over the whole window.
+export function SidebarOverlay({ children, className }: FrameProps) {
+  const { open, setOpen } = useSidebar();
+  return (
+    <div
+      data-testid="sidebar-bar"
+      className={mergeClasses(
+        "flex h-10 w-full flex-row items-center justify-between bg-neutral-100 p-4 md:hidden dark:bg-neutral-800",
+        className,
+      )}
+    >
+      <div className="z-20 flex w-full justify-end">
+        <Menu role="button" aria-label="Open menu" className={iconButton} onClick={() => setOpen(!open)} />
+      </div>
+      <AnimatePresence>
+        {open && (
+          <motion.div
+            data-testid="sidebar-overlay"
+            initial={{ x: "-100%", opacity: 0 }}
+            animate={{ x: 0, opacity: 1 }}
+            exit={{ x: "-100%", opacity: 0 }}
+            transition={{ duration: 0.3, ease: "easeInOut" }}
+            className="fixed inset-0 z-[100] flex h-full w-full flex-col justify-between bg-white p-10 dark:bg-neutral-900"
+          >
+            <div className="absolute top-10 right-10 z-50">
+              <X role="button" aria-label="Close menu" className={iconButton} onClick={() => setOpen(!open)} />
+            </div>
+            {children}
+          </motion.div>
+        )}
+      </AnimatePresence>
+    </div>
+  );
+}

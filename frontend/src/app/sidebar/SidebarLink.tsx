@@ -1,0 +1,30 @@
+import { motion } from "motion/react";
+import type { MouseEvent, ReactNode } from "react";
+import { useSidebar } from "./SidebarContext";
+
+export interface NavigationLink {
+  label: string;
+  href: string;
+  icon: ReactNode;
+}
+
+// One entry; its label shows only while the sidebar is open.
+export function SidebarLink({ link, onClick }: { link: NavigationLink; onClick?: () => void }) {
+  const { open, animate } = useSidebar();
+  const shown = !animate || open;
+  const follow = (event: MouseEvent) => {
+    event.preventDefault();
+    onClick?.();
+  };
+  return (
+    <a href={link.href} onClick={follow} className="group/sidebar flex items-center justify-start gap-2 py-2">
+      {link.icon}
+      <motion.span
+        animate={{ display: shown ? "inline-block" : "none", opacity: shown ? 1 : 0 }}
+        className="inline-block whitespace-pre text-sm text-neutral-700 transition duration-150 group-hover/sidebar:translate-x-1 dark:text-neutral-200"
+      >
+        {link.label}
+      </motion.span>
+    </a>
+  );
+}
