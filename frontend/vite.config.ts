@@ -35,7 +35,7 @@ export default defineConfig({
             {
               priority: 1,
               name: "App",
-              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles|recording[\\/](names|stopwatch|handover|pipeline-ticket)\.ts)/,
+              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles|recording[\\/](names|stopwatch|handover|pipeline-ticket|pipeline-steps)\.ts)/,
             },
           ],
         },

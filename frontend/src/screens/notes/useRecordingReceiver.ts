@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import { processInMainWindow } from "../../recording/processInMainWindow";
+import { authService } from "../../services/auth.service";
 import { listen, type UnlistenFn } from "../../services/events";
 import { shellService } from "../../services/shell.service";
 import { storage } from "../../services/storage";
 import { announceTitle, newReceiverState, receiverTick, removeTitle } from "./recording-receiver";
-import { storedUser } from "./stored-user";
 
 const pollIntervalMs = 500;
 
@@ -14,7 +14,7 @@ interface TitlePayload {
 
 function signedInUserId(): string | null {
   try {
-    return storedUser()?.id ?? null;
+    return authService.getUser()?.id ?? null;
   } catch {
     return null;
   }
