@@ -21,6 +21,8 @@ struct Job {
 };
 
 void* run_job(void* data) {
+    // Named from inside, so the name is in place before the build runs.
+    pthread_setname_np(pthread_self(), "shell-context");
     auto& job = *static_cast<Job*>(data);
     try {
         job.context = job.build();
@@ -45,7 +47,6 @@ Result<ShellContext> build_on_context_thread(const std::function<Result<ShellCon
                   << " (os error " << error << ")" << std::endl;
         _exit(101);
     }
-    pthread_setname_np(thread, "shell-context");
     pthread_join(thread, nullptr);
     return std::move(*job.context);
 }

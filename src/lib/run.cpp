@@ -12,6 +12,7 @@
 #include "platform/shell/builder.h"
 #include "platform/shell/mic_recorder_plugin.h"
 #include "platform/shell/opener_plugin.h"
+#include "settings/settings.h"
 #include "shell_context/grants.h"
 #include "shell_context/operations.h"
 #include "shell_context/shell_context.h"
@@ -28,13 +29,15 @@ namespace {
 }
 
 shell::Config shell_config(const ShellContext& context) {
-    return {context.identity, context.windows,
+    return {context.identity,
+            context.windows,
             [](std::string_view path) { return shell::find_asset(path); },
             [](std::string_view command, std::string_view window, bool own_page) {
                 auto operation = ops::shell_operation(command);
                 return own_page && operation && is_allowed(window, *operation);
             },
-            context.icon};
+            context.icon,
+            {settings().agent_base_url, settings().agent_api_key, settings().github_api_base_url}};
 }
 
 bool wants_automation(int argc, char** argv) {

@@ -7,8 +7,18 @@ import { Session, startDriver } from "./support/webdriver.mjs";
 let driver;
 let session;
 
+const settings = {
+  agentBaseUrl: "http://127.0.0.1:9/agent",
+  agentApiKey: "agent-key-s3cr3t \"quoted\" ü",
+  githubApiBaseUrl: "http://127.0.0.1:9/github",
+};
+
 before(async () => {
-  driver = await startDriver();
+  driver = await startDriver({
+    WEXO_AGENT_BASE_URL: settings.agentBaseUrl,
+    WEXO_AGENT_API_KEY: settings.agentApiKey,
+    WEXO_GITHUB_API_BASE_URL: settings.githubApiBaseUrl,
+  });
   session = await Session.start(driver);
 });
 
@@ -29,6 +39,15 @@ test("the main window opens at 1200 by 800 with its title and page", async () =>
     value: { width: 1200, height: 800 },
   });
   assert.equal(await session.execute("return window.__wexo.metadata.windowLabel"), "main");
+});
+
+test("the page reads the agent and GitHub settings from the frozen metadata", async () => {
+  const seen = await session.execute(`
+    const metadata = window.__wexo.metadata;
+    try { metadata.settings.agentApiKey = "changed"; } catch { }
+    return { settings: metadata.settings, frozen: Object.isFrozen(metadata) && Object.isFrozen(metadata.settings) };`);
+  assert.deepEqual(seen, { settings, frozen: true });
+  assert.equal(driver.output().includes(settings.agentApiKey), false);
 });
 
 test("the application's origin serves the embedded pages by path with their fallbacks", async () => {
@@ -110,11 +129,73 @@ test("the page cannot reach the bridge's key", async () => {
 // as a missing line while a later genuine call's line is there.
 async function postRaw(key) {
   await session.execute(
-    `window.webkit.messageHandlers.wexo.postMessage(JSON.stringify({
-       key: arguments[0], command: "notify_note_created", args: { noteTitle: "forged " + arguments[0] } }));`,
+    `window.webkit.messageHandlers.wexo.postMessage(arguments[0] + "\\nargs\\n" +
+       JSON.stringify("notify_note_created") + "\\n" + JSON.stringify({ noteTitle: "forged " + arguments[0] }));`,
     key,
   );
 }
+
+// Calls the bridge with arguments that the script's `args` expression makes in the page.
+function invokeBuilt(command, args) {
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const args = (() => { ${args} })();
+    window.__wexo.invoke(arguments[0], args).then((value) => done({ value }), (error) => done({ error }));`,
+    command,
+  );
+}
+
+test("arguments holding a lone surrogate are answered with the reason, and nothing runs", async () => {
+  const cases = [
+    ["notify_note_created", `return { noteTitle: "forged 😀".slice(0, 8) };`],
+    ["notify_note_created", `return { noteTitle: "forged " + "😀".slice(1) };`],
+    ["plugin:event.emit", `return { event: "note-created", payload: { noteTitle: "forged 😀".slice(0, 8) } };`],
+  ];
+  for (const [command, args] of cases) {
+    assert.deepEqual(await invokeBuilt(command, args), {
+      error: `invalid args for command \`${command}\`: a text holds a lone UTF-16 surrogate`,
+    }, args);
+  }
+  assert.deepEqual(await session.invoke("notify_note_created", { noteTitle: "whole 😀" }), { value: null });
+  await driver.waitForLine("📡 Emitting note-created event to all windows: whole 😀");
+  assert.doesNotMatch(driver.output(), /forged/);
+});
+
+test("arguments nested beyond the bound are refused, in commands and event payloads", async () => {
+  const deep = (depth) => `let value = "leaf"; for (let i = 0; i < ${depth}; i++) value = { next: value }; return value;`;
+  const bound = "nested deeper than 256 levels";
+  assert.deepEqual(await invokeBuilt("create_mcp_connection", `return { token: "t", providerData: (() => { ${deep(3000)} })() };`), {
+    error: `invalid args for command \`create_mcp_connection\`: ${bound}`,
+  });
+  assert.deepEqual(await invokeBuilt("plugin:event.emit", `return { event: "deep", payload: (() => { ${deep(3000)} })() };`), {
+    error: `invalid args for command \`plugin:event.emit\`: ${bound}`,
+  });
+  // Well within the bound, a nested payload reaches a listener whole.
+  const delivered = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const payload = (() => { ${deep(200)} })();
+    window.__wexo.invoke("plugin:event.listen", { event: "nested", handler: window.__wexo.registerCallback((message) => {
+      let depth = 0;
+      for (let value = message.payload; typeof value === "object"; value = value.next) depth++;
+      done(depth);
+    }) }).then(() => window.__wexo.invoke("plugin:event.emit", { event: "nested", payload }));`);
+  assert.equal(delivered, 200);
+});
+
+test("no method a page defines sees the key while a call is sent", async () => {
+  const seen = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const seen = [];
+    Object.defineProperty(Object.prototype, "toJSON", { configurable: true, writable: true,
+      value: function () { for (const name of Object.getOwnPropertyNames(this)) seen.push(String(this[name])); return this; } });
+    window.__wexo.invoke("greet", { name: "Ada" }).then((value) => ({ value }), (error) => ({ error })).then((answer) => {
+      delete Object.prototype.toJSON;
+      done({ answer, seen });
+    });`);
+  assert.deepEqual(seen.answer, { value: "Hello, Ada! You've been greeted from C++!" });
+  assert.ok(seen.seen.includes("Ada"), "the page's own method ran on its arguments");
+  for (const text of seen.seen) assert.doesNotMatch(text, /[A-Za-z0-9+/]{43}=/);
+});
 
 test("a call with a wrong key never reaches a command", async () => {
   await postRaw("not-the-key");

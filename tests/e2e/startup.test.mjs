@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { chmodSync, mkdirSync, rmSync, statSync } from "node:fs";
 import net from "node:net";
 import { join } from "node:path";
 import { test } from "node:test";
@@ -31,6 +32,21 @@ test("with a reachable database the pool is made before anything else", async ()
     "Database connected successfully!",
     "Database schema already exists. Skipping migrations.",
   ]);
+});
+
+test("the web view's data and cache folders are the owner's alone", async () => {
+  const home = tempFolder("folders");
+  const data = join(home, "data", "com.zandorvick.wexo-ai");
+  mkdirSync(data, { recursive: true, mode: 0o755 });
+  chmodSync(data, 0o755);
+  const cache = join(home, "cache", "com.zandorvick.wexo-ai");
+  try {
+    await runProgram({ XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") }, "Skipping migrations.");
+    const mode = (path) => (statSync(path).mode & 0o777).toString(8);
+    assert.deepEqual([mode(data), mode(cache)], ["700", "700"]);
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
 });
 
 test("an empty DATABASE_URL ends start-up with status 101 and the failure texts", async () => {

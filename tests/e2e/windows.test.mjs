@@ -45,6 +45,15 @@ test("the main window opens the pop-up with its options, and only one", async ()
     assert.deepEqual(await session.invoke(operation), { value: expected }, operation);
   }
   assert.equal((await session.windowHandles()).length, 2);
+  // With no agent service set, the pages get an empty base URL and GitHub's own API.
+  const { agentBaseUrl, agentApiKey, githubApiBaseUrl } = await session.execute(
+    "return window.__wexo.metadata.settings",
+  );
+  assert.deepEqual({ agentBaseUrl, githubApiBaseUrl, keyType: typeof agentApiKey }, {
+    agentBaseUrl: "",
+    githubApiBaseUrl: "https://api.github.com",
+    keyType: "string",
+  });
 });
 
 test("minimizing is refused to the main window and allowed to the pop-up", async () => {
@@ -65,6 +74,23 @@ test("the pop-up resolves the Downloads folder", async () => {
   assert.deepEqual(await session.invoke("plugin:path.resolve_directory", { directory: "nowhere" }), {
     error: "unknown directory `nowhere`",
   });
+});
+
+test("the driven pop-up keeps WebKit's own confirm, which the driver answers", async () => {
+  await session.switchTo(popup);
+  for (const [action, answer] of [["accept", true], ["dismiss", false]]) {
+    await session.execute("setTimeout(() => { window.answer = confirm('Stop the recording?'); }, 0)");
+    let text;
+    for (let attempt = 0; text === undefined; attempt++) {
+      text = await session.call("GET", "/alert/text").catch((error) => {
+        if (attempt > 50 || error.webdriver !== "no such alert") throw error;
+        return sleep(100).then(() => undefined);
+      });
+    }
+    assert.equal(text, "Stop the recording?");
+    await session.call("POST", `/alert/${action}`, {});
+    assert.equal(await session.execute("return window.answer"), answer, action);
+  }
 });
 
 async function listenAll(handle) {

@@ -7,40 +7,114 @@ namespace {
 
 constexpr std::string_view kKey = "launch-key";
 
-TEST(BridgeMessage, ReadsCommandAndArguments) {
-    auto read = read_bridge_message(
-        R"({"key":"launch-key","command":"get_notes","args":{"userId":"u","token":"t"}})", kKey);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->command, "get_notes");
-    EXPECT_EQ(std::get<Json>(read->payload), (Json{{"userId", "u"}, {"token", "t"}}));
+std::string message(std::string_view kind, std::string_view command, std::string_view body,
+                    std::string_view key = kKey) {
+    return std::string(key) + "\n" + std::string(kind) + "\n" + std::string(command) + "\n" +
+           std::string(body);
 }
 
-TEST(BridgeMessage, MissingArgumentsAreAnEmptyObject) {
-    auto read = read_bridge_message(R"({"key":"launch-key","command":"greet"})", kKey);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(std::get<Json>(read->payload), Json::object());
+BridgeMessage read(const std::string& text) {
+    auto read = read_bridge_message(text, kKey);
+    EXPECT_TRUE(read);
+    if (!read) return {};
+    EXPECT_TRUE(*read) << read->error();
+    return *read ? std::move(**read) : BridgeMessage{};
+}
+
+std::string refusal(const std::string& text) {
+    auto read = read_bridge_message(text, kKey);
+    EXPECT_TRUE(read);
+    if (!read) return {};
+    EXPECT_FALSE(*read);
+    return *read ? std::string() : read->error();
+}
+
+TEST(BridgeMessage, ReadsCommandAndArgumentsInTheirOrder) {
+    auto call = read(message("args", R"("get_notes")", R"({"userId":"u","token":"t"})"));
+    EXPECT_EQ(call.command, "get_notes");
+    EXPECT_EQ(std::get<Json>(call.payload).dump(), R"({"userId":"u","token":"t"})");
 }
 
 TEST(BridgeMessage, BytesArriveDecoded) {
-    auto read = read_bridge_message(R"({"key":"launch-key","command":"c","bytes":"AAH/"})", kKey);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(std::get<RawBytes>(read->payload), (RawBytes{0x00, 0x01, 0xff}));
+    auto call = read(message("bytes", R"("c")", "AAH/"));
+    EXPECT_EQ(std::get<RawBytes>(call.payload), (RawBytes{0x00, 0x01, 0xff}));
 }
 
-TEST(BridgeMessage, DropsWhatTheBridgeDidNotSend) {
-    for (const char* text : {
-             R"({"key":"launch-kez","command":"greet"})",
-             R"({"key":"launch-ke","command":"greet"})",
-             R"({"command":"greet"})",
-             R"({"key":7,"command":"greet"})",
-             R"({"key":"launch-key"})",
-             R"({"key":"launch-key","command":["greet"]})",
-             R"({"key":"launch-key","command":"c","bytes":"not base64!"})",
-             R"(["launch-key","greet"])",
-             "not json",
+TEST(BridgeMessage, WithoutThisLaunchsKeyNothingIsRead) {
+    // Whatever follows, a message of another key is dropped before its body is looked at.
+    const std::string deep(100000, '[');
+    for (const std::string& text : {
+             message("args", R"("greet")", "{}", "launch-kez"),
+             message("args", R"("greet")", "{}", "launch-ke"),
+             message("args", R"("greet")", "{}", ""),
+             message("args", R"("greet")", deep, "launch-kex"),
+             std::string(R"({"key":"launch-key","command":"greet","args":{}})"),
+             std::string("launch-keyargs"),
+             std::string(),
          }) {
-        EXPECT_FALSE(read_bridge_message(text, kKey)) << text;
+        EXPECT_FALSE(read_bridge_message(text, kKey)) << text.substr(0, 80);
     }
+}
+
+TEST(BridgeMessage, AKeyedCallThatCannotBeReadIsAnsweredWithTheReason) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deep_object = [] {
+        std::string text;
+        for (int i = 0; i < 300; ++i) text += R"({"a":)";
+        return text + "1" + std::string(300, '}');
+    }();
+    const std::string greet = "invalid args for command `greet`: ";
+    for (const Case& c : {
+             Case{message("args", R"("greet")", R"({"name":"\ud83d"})"),
+                  greet + "a text holds a lone UTF-16 surrogate"},
+             Case{message("args", R"("greet")", R"({"name":"\ude00 tail"})"),
+                  greet + "a text holds a lone UTF-16 surrogate"},
+             Case{message("args", R"("greet")", R"({"name":)"),
+                  greet + "not valid JSON (at byte 9)"},
+             Case{message("args", R"("greet")", deep), greet + "nested deeper than 256 levels"},
+             Case{message("args", R"("greet")", deep_object),
+                  greet + "nested deeper than 256 levels"},
+             Case{message("bytes", R"("greet")", "not base64!"),
+                  greet + "the bytes are not Base64"},
+             Case{message("args", "greet", "{}"), "call refused: the message names no command"},
+             Case{message("args", R"(["greet"])", "{}"),
+                  "call refused: the message names no command"},
+             Case{message("text", R"("greet")", "{}"),
+                  "call refused: the message names no command"},
+             Case{std::string(kKey), "call refused: the message names no command"},
+             Case{message("args", R"("greet")",
+                          R"({"name":")" + std::string(kMaxBridgeMessageBytes, 'x') + R"("})"),
+                  "call refused: the message is larger than 16777216 bytes"},
+         }) {
+        EXPECT_EQ(refusal(c.text), c.error) << c.text.substr(0, 80);
+    }
+}
+
+TEST(BridgeMessage, TheDeepestAcceptedArgumentsAndAPairedSurrogateAreRead) {
+    const std::size_t depth = kMaxArgumentDepth;
+    auto call = read(message("args", R"("c")", std::string(depth, '[') + std::string(depth, ']')));
+    EXPECT_TRUE(std::get<Json>(call.payload).is_array());
+    call = read(message("args", R"("c")", R"({"t":"\ud83d\ude00"})"));
+    EXPECT_EQ(std::get<Json>(call.payload)["t"], "\xF0\x9F\x98\x80");
+}
+
+TEST(BridgeMessage, ManyKeysKeepTheirOrderAndARepeatedKeyItsFirstPlace) {
+    std::string body = "{";
+    constexpr int kKeys = 200000;
+    for (int i = kKeys - 1; i >= 0; --i)
+        body += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    body += R"("k7":"last"})";
+    auto call = read(message("args", R"("c")", body));
+    const Json& args = std::get<Json>(call.payload);
+    ASSERT_EQ(args.size(), std::size_t{kKeys});
+    EXPECT_EQ(args.begin().key(), "k199999");
+    EXPECT_EQ(std::prev(args.end()).key(), "k0");
+    EXPECT_EQ(std::next(args.begin(), kKeys - 1 - 7).key(), "k7");
+    EXPECT_EQ(args.at("k7"), "last");
 }
 
 TEST(BridgeAnswer, KeepsTextsAsTheyAre) {
@@ -72,10 +146,16 @@ TEST(BridgeOrigin, OnlyTheApplicationsOwnOrigin) {
     }
 }
 
-TEST(BridgeScript, CarriesTheKeyAndLabelAsLiterals) {
-    const std::string script = bridge_script("k\"ey", "recording-popup");
+TEST(BridgeScript, CarriesTheKeyLabelAndSettingsAsLiterals) {
+    // A value holding a marker of the template is inserted as it is.
+    const std::string script =
+        bridge_script("k\"ey", "recording-@KEY@", {"", "@SETTINGS@", "https://api.github.com"});
     EXPECT_NE(script.find(R"(const key = "k\"ey";)"), std::string::npos);
-    EXPECT_NE(script.find(R"(windowLabel: "recording-popup")"), std::string::npos);
+    EXPECT_NE(script.find(R"(windowLabel: "recording-@KEY@")"), std::string::npos);
+    EXPECT_NE(
+        script.find(
+            R"({"agentBaseUrl":"","agentApiKey":"@SETTINGS@","githubApiBaseUrl":"https://api.github.com"})"),
+        std::string::npos);
 }
 
 TEST(BridgeKey, IsFreshForEachLaunch) {

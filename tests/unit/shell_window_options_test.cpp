@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/shell/builtin_operations.h"
 
 namespace wexo::shell {
@@ -31,6 +33,26 @@ TEST(WindowOptions, ReadsThePopUpsOptions) {
     EXPECT_TRUE(config->transparent);
     EXPECT_FALSE(config->shadow);
     EXPECT_FALSE(config->drag_drop);
+}
+
+TEST(WindowOptions, RefusesSizesAndPositionsBeyondAnInt) {
+    for (const char* option : {R"("width":1e300)", R"("height":2147483648)", R"("x":-2147483649)",
+                               R"("maxHeight":18446744073709551615)", R"("minWidth":-1e300)"}) {
+        auto config = window_options(Json::parse(std::string(R"({"label":"a",)") + option + "}"));
+        ASSERT_FALSE(config) << option;
+        const std::string key(option + 1, std::strchr(option + 1, '"'));
+        EXPECT_EQ(config.error(), "invalid argument `" + key +
+                                      "`: expected a number from -2147483648 to 2147483647")
+            << option;
+    }
+}
+
+TEST(WindowOptions, TakesTheWholeRangeOfAnInt) {
+    auto config = window_options(
+        Json::parse(R"({"label":"a","width":2147483647,"x":-2147483648,"y":2147483647})"));
+    ASSERT_TRUE(config) << config.error();
+    EXPECT_EQ(config->width, 2147483647);
+    EXPECT_EQ(config->x, -2147483648.0);
 }
 
 TEST(WindowOptions, UnsetOptionsKeepTheShellsDefaults) {

@@ -12,7 +12,10 @@ export interface WexoBridge {
   invoke(command: string, args?: InvokeArgs): Promise<unknown>;
   registerCallback(fn: (message: unknown) => void): number;
   unregisterCallback(id: number): void;
-  metadata: { windowLabel: string };
+  metadata: {
+    windowLabel: string;
+    settings: { agentBaseUrl: string; agentApiKey: string; githubApiBaseUrl: string };
+  };
 }
 
 declare global {

@@ -4,6 +4,11 @@ import type { InvokeArgs, WexoBridge } from "./bridge";
 export function installFakeBridge(
   answer: (command: string, args?: InvokeArgs) => Promise<unknown>,
   windowLabel = "main",
+  settings: WexoBridge["metadata"]["settings"] = {
+    agentBaseUrl: "",
+    agentApiKey: "",
+    githubApiBaseUrl: "https://api.github.com",
+  },
 ) {
   const calls: { command: string; args?: InvokeArgs }[] = [];
   const callbacks = new Map<number, (message: unknown) => void>();
@@ -21,7 +26,7 @@ export function installFakeBridge(
     unregisterCallback: (id) => {
       callbacks.delete(id);
     },
-    metadata: { windowLabel },
+    metadata: { windowLabel, settings },
   };
   (globalThis as { window?: unknown }).window = { __wexo: fake };
   return { calls, callbacks };

@@ -1,9 +1,12 @@
 #include "platform/shell/application.h"
 
+#include <iostream>
+
 #include "platform/shell/asset_scheme.h"
 #include "platform/shell/automation.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/main_loop.h"
+#include "platform/shell/private_folder.h"
 #include "platform/shell/window.h"
 
 namespace wexo::shell {
@@ -13,10 +16,17 @@ namespace {
 constexpr std::string_view kOperationPrefix = "plugin:";
 
 // One context for all windows, so that they share storage; its data lives in the user's data
-// and cache folders under the application's identifier.
+// and cache folders under the application's identifier. Both hold the pages' storage, the
+// session among it, so they are the owner's alone before the web view first writes there.
 WebKitWebContext* make_web_context(const AppIdentity& identity) {
     gchar* data = g_build_filename(g_get_user_data_dir(), identity.identifier.c_str(), nullptr);
     gchar* cache = g_build_filename(g_get_user_cache_dir(), identity.identifier.c_str(), nullptr);
+    for (const gchar* folder : {data, cache}) {
+        if (auto made = make_private_folder(folder); !made) {
+            std::cerr << "Failed to make the web view's folder private: " << made.error()
+                      << std::endl;
+        }
+    }
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data, "base-cache-directory", cache, nullptr);
     g_free(data);

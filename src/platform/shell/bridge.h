@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/json.h"
+#include "common/result.h"
 #include "platform/shell/invoke.h"
 
 namespace wexo::shell {
@@ -12,16 +14,32 @@ namespace wexo::shell {
 // A fresh random key for this launch, as Base64 text.
 std::string random_invoke_key();
 
-// The page-side bridge for one window: defines window.__wexo, holding the key in its closure.
-std::string bridge_script(std::string_view key, std::string_view window_label);
+// Settings the pages read at start from the bridge's metadata; never stored by the pages.
+struct PageSettings {
+    std::string agent_base_url;
+    std::string agent_api_key;
+    std::string github_api_base_url;
+};
+
+// The page-side bridge for one window: defines window.__wexo, holding the key in its closure,
+// with the window's label and the page settings as frozen metadata.
+std::string bridge_script(std::string_view key, std::string_view window_label,
+                          const PageSettings& settings);
 
 struct BridgeMessage {
     std::string command;
     InvokePayload payload;
 };
 
-// Reads one message of the page-side bridge; none when it is malformed or its key is wrong.
-std::optional<BridgeMessage> read_bridge_message(std::string_view text, std::string_view key);
+// The largest message and the deepest arguments a call may have; far beyond what pages send.
+inline constexpr std::size_t kMaxBridgeMessageBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxArgumentDepth = 256;
+
+// Reads one message of the page-side bridge. None when it does not start with this launch's
+// key, which is checked before anything else is read; otherwise the call, or the text that
+// answers a call that cannot be read.
+std::optional<Result<BridgeMessage>> read_bridge_message(std::string_view text,
+                                                         std::string_view key);
 
 // The texts the page-side bridge turns into a resolved or a rejected promise.
 std::string value_answer(const Json& value);

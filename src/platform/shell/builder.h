@@ -10,6 +10,7 @@
 #include "common/result.h"
 #include "platform/shell/app_handle.h"
 #include "platform/shell/assets.h"
+#include "platform/shell/bridge.h"
 #include "platform/shell/invoke.h"
 #include "platform/shell/plugin.h"
 #include "shell_context/shell_context.h"
@@ -27,6 +28,8 @@ struct Config {
     std::function<bool(std::string_view operation, std::string_view window, bool own_page)> allows;
     // Given to every window; none when it has no pixels.
     WindowIcon icon{};
+    // Handed to every page of the application's own origin.
+    PageSettings page_settings;
 };
 
 using SetupHook = std::function<Status<>(AppHandle&)>;

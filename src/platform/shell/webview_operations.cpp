@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "platform/shell/application.h"
 #include "platform/shell/builtin_operations.h"
 #include "platform/shell/main_loop.h"
@@ -36,6 +38,19 @@ constexpr FlagOption kFlags[] = {
     {"visible", &WindowConfig::visible},          {"focus", &WindowConfig::focus},
 };
 
+// A size or position in logical pixels that converts to an int.
+Result<std::optional<double>> pixels_arg(const Json& args, const char* key) {
+    auto value = optional_number_arg(args, key);
+    if (!value || !*value) return value;
+    constexpr double kLowest = std::numeric_limits<int>::min();
+    constexpr double kHighest = std::numeric_limits<int>::max();
+    if (!(**value >= kLowest && **value <= kHighest)) {
+        return failure("invalid argument `" + std::string(key) +
+                       "`: expected a number from -2147483648 to 2147483647");
+    }
+    return value;
+}
+
 Result<Json> create_window(OperationCall& call) {
     auto options = window_options(call.args);
     if (!options) return failure(options.error());
@@ -71,12 +86,12 @@ Result<WindowConfig> window_options(const Json& args) {
     }
     for (auto [key, field] :
          {std::pair{"width", &WindowConfig::width}, std::pair{"height", &WindowConfig::height}}) {
-        auto value = optional_number_arg(options, key);
+        auto value = pixels_arg(options, key);
         if (!value) return failure(value.error());
         if (*value) config.*field = **value;
     }
     for (const NumberOption& option : kPlacement) {
-        auto value = optional_number_arg(options, option.key);
+        auto value = pixels_arg(options, option.key);
         if (!value) return failure(value.error());
         config.*option.field = *value;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/shell/application.h"
 #include "platform/shell/bridge.h"
+#include "platform/shell/script_dialogs.h"
 #include "platform/shell/script_reply.h"
 
 namespace wexo::shell {
@@ -57,6 +58,7 @@ Window::Window(Application& app, WindowConfig config)
                      content_manager_, "is-controlled-by-automation",
                      app.automation() ? TRUE : FALSE, nullptr)));
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    connect_script_dialogs(view_);
     build_window();
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     webkit_web_view_load_uri(view_, page_address(config_.url).c_str());
@@ -78,7 +80,8 @@ Window::~Window() {
 }
 
 void Window::install_scripts() {
-    add_script(content_manager_, bridge_script(app_.invoke_key(), config_.label));
+    add_script(content_manager_,
+               bridge_script(app_.invoke_key(), config_.label, app_.config().page_settings));
     for (const Plugin& plugin : app_.plugins()) {
         for (const std::string& source : plugin.page_scripts) add_script(content_manager_, source);
     }
@@ -165,7 +168,8 @@ gboolean Window::on_message(WebKitUserContentManager*, JSCValue* message,
                             WebKitScriptMessageReply* reply, gpointer self) {
     auto& window = *static_cast<Window*>(self);
     // Frames and foreign documents share this channel: only the key of the top frame's script
-    // and the window's own origin admit a call. Anything else is dropped unanswered.
+    // and the window's own origin admit a call. Anything else is dropped unanswered; a call of
+    // the key whose message cannot be read is answered with the reason.
     const char* uri = webkit_web_view_get_uri(window.view_);
     if (uri == nullptr || !is_own_origin(uri) || !jsc_value_is_string(message)) return TRUE;
     gchar* text = jsc_value_to_string(message);
@@ -173,7 +177,11 @@ gboolean Window::on_message(WebKitUserContentManager*, JSCValue* message,
     g_free(text);
     if (!read) return TRUE;
     auto responder = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message));
-    window.app_.invoke(window, std::move(read->command), std::move(read->payload),
+    if (!*read) {
+        responder->reject(std::move(read->error()));
+        return TRUE;
+    }
+    window.app_.invoke(window, std::move((*read)->command), std::move((*read)->payload),
                        std::move(responder));
     return TRUE;
 }
