@@ -10,10 +10,7 @@ const apiKey = "agent-key-s3cr3t-unit";
 let agent: AgentStandIn;
 
 function useSettings(agentBaseUrl: string) {
-  installFakeBridge(async () => null);
-  Object.assign(window.__wexo!.metadata, {
-    settings: { agentBaseUrl, agentApiKey: apiKey, githubApiBaseUrl: "" },
-  });
+  installFakeBridge(async () => null, "main", { agentBaseUrl, agentApiKey: apiKey, githubApiBaseUrl: "" });
 }
 
 beforeAll(async () => {

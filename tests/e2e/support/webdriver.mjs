@@ -26,11 +26,12 @@ export function tempFolder(name) {
 }
 
 // Starts the driver; the program it launches inherits `env` on top of this process's variables.
-// Each driver gets a fresh data folder, so web storage starts empty.
-export async function startDriver(env = {}) {
+// Each driver gets a fresh data folder, so web storage starts empty, unless `data` names one to
+// reuse (a restart with the same storage); a given folder is left in place at stop.
+export async function startDriver(env = {}, { data: given } = {}) {
   const port = await freePort();
-  const data = tempFolder("data");
-  mkdirSync(join(data, "cache"));
+  const data = given ?? tempFolder("data");
+  mkdirSync(join(data, "cache"), { recursive: true });
   const child = spawn("WebKitWebDriver", [`--port=${port}`], {
     env: { ...process.env, MESA_SHADER_CACHE_DISABLE: "true", XDG_DATA_HOME: data, XDG_CACHE_HOME: join(data, "cache"), ...env },
     stdio: ["ignore", "pipe", "pipe"],
@@ -64,7 +65,7 @@ export async function startDriver(env = {}) {
     async stop() {
       child.kill();
       await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once("exit", resolve)));
-      rmSync(data, { recursive: true, force: true });
+      if (!given) rmSync(data, { recursive: true, force: true });
     },
   };
 }
@@ -161,8 +162,45 @@ export class Session {
     return Object.values(found)[0];
   }
 
+  // The first element whose text, with blanks trimmed, is `text`; `css` narrows the search.
+  async elementWithText(text, css = "*") {
+    const found = await this.call("POST", "/element", {
+      using: "xpath",
+      value: `//${css}[normalize-space(.)=${xpathLiteral(text)}]`,
+    });
+    return Object.values(found)[0];
+  }
+
+  async elements(css) {
+    const found = await this.call("POST", "/elements", { using: "css selector", value: css });
+    return found.map((element) => Object.values(element)[0]);
+  }
+
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
+  }
+
+  // Replaces the field's text by typing `text` into it.
+  async type(element, text) {
+    await this.call("POST", `/element/${element}/clear`, {});
+    if (text) await this.call("POST", `/element/${element}/value`, { text });
+  }
+
+  text(element) {
+    return this.call("GET", `/element/${element}/text`);
+  }
+
+  property(element, name) {
+    return this.call("GET", `/element/${element}/property/${name}`);
+  }
+
+  setRect(rect) {
+    return this.call("POST", "/window/rect", rect);
+  }
+
+  // The page as a Base64 PNG.
+  screenshot() {
+    return this.call("GET", "/screenshot");
   }
 
   // Clicks the element with a modifier key held ("\uE00A" Alt, "\uE009" Control, "\uE008" Shift).
@@ -179,6 +217,11 @@ export class Session {
     });
     await this.call("DELETE", "/actions");
   }
+}
+
+function xpathLiteral(text) {
+  if (!text.includes('"')) return `"${text}"`;
+  return `concat(${text.split('"').map((part) => `"${part}"`).join(`, '"', `)})`;
 }
 
 async function request(base, method, path, body) {

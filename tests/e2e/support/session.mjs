@@ -1,0 +1,97 @@
+// Helpers for the account and frame tests: the program started against the agent stand-in,
+// the account forms, and the page's browser storage.
+import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+
+import { Session, startDriver } from "./webdriver.mjs";
+
+export const agentApiKey = process.env.WEXO_AGENT_API_KEY ?? "agent-key-s3cr3t-e2e";
+
+// Starts the program with the stand-in as its agent service; `data` reuses a data folder.
+export async function startApp({ agent, data } = {}) {
+  const driver = await startDriver(
+    { WEXO_AGENT_BASE_URL: agent ? agent.url : "", WEXO_AGENT_API_KEY: agentApiKey },
+    { data },
+  );
+  const session = await Session.start(driver);
+  return { driver, session };
+}
+
+export function uniqueName(prefix) {
+  return `${prefix}${randomBytes(4).toString("hex")}`;
+}
+
+export const bodyText = (session) => session.execute("return document.body.innerText");
+
+export async function waitForText(session, text, timeout = 10000) {
+  await session.waitFor("return document.body.innerText.includes(arguments[0])", timeout, text);
+}
+
+export async function signUp(session, { fullName = "", username, email, password }) {
+  await waitForText(session, "Create Account");
+  for (const [id, value] of [["fullName", fullName], ["username", username], ["email", email], ["password", password]]) {
+    await session.type(await session.element(`#${id}`), value);
+  }
+  await session.click(await session.elementWithText("Create Account", "button"));
+}
+
+export async function signIn(session, name, password) {
+  await waitForText(session, "Enter your credentials to access your account");
+  await session.type(await session.element("#email"), name);
+  await session.type(await session.element("#password"), password);
+  await session.click(await session.elementWithText("Sign In", "button"));
+}
+
+export async function fieldValues(session, ids) {
+  const values = {};
+  for (const id of ids) values[id] = await session.property(await session.element(`#${id}`), "value");
+  return values;
+}
+
+// The signed-in frame shows its sidebar entries.
+export async function waitForFrame(session) {
+  await session.waitFor("return !!document.querySelector('[data-testid=sidebar-rail]')");
+}
+
+export const storedSession = (session) =>
+  session.execute("return { token: localStorage.getItem('auth_token'), user: localStorage.getItem('user') }");
+
+// Writes the two session keys (null removes one) and reloads the page.
+export async function storeSessionAndReload(session, { token, user }) {
+  await session.execute(
+    `for (const [key, value] of [["auth_token", arguments[0]], ["user", arguments[1]]]) {
+       if (value === null) localStorage.removeItem(key); else localStorage.setItem(key, value);
+     }`,
+    token,
+    user,
+  );
+  await session.call("POST", "/refresh", {});
+}
+
+// Registers through the bridge, as the sign-up page would, and answers {token, user}.
+export async function register(session, request) {
+  const answer = await session.invoke("register", { request });
+  if (answer.error) throw new Error(answer.error);
+  return answer.value;
+}
+
+// Holds the users table locked in an open transaction until `release`, after running `sql`
+// inside it; statements of the program that read the table wait meanwhile.
+export async function lockUsers(sql = "") {
+  const psql = spawn("psql", ["-q", "-At", "-v", "ON_ERROR_STOP=1"], { stdio: ["pipe", "pipe", "pipe"] });
+  let output = "";
+  psql.stdout.on("data", (chunk) => (output += chunk));
+  psql.stderr.on("data", (chunk) => (output += chunk));
+  psql.stdin.write(`BEGIN; LOCK TABLE users IN ACCESS EXCLUSIVE MODE; ${sql} SELECT 'locked';\n`);
+  while (!output.includes("locked")) {
+    if (psql.exitCode !== null) throw new Error(`psql failed: ${output}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return {
+    release: () =>
+      new Promise((resolve) => {
+        psql.once("exit", resolve);
+        psql.stdin.end("COMMIT;\n");
+      }),
+  };
+}
