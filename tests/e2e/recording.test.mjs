@@ -7,7 +7,9 @@ import {
   acceptAlert,
   alertText,
   button,
+  captureConsole,
   clockText,
+  consoleLines,
   decodeMp3,
   downloadsFiles,
   keepMonitorsLive,
@@ -66,6 +68,7 @@ async function notes() {
 test("RECORD, then Stop: the pop-up turns both sources into a transcribed note", async () => {
   await session.switchTo(main);
   const popup = await openPopup(session);
+  await captureConsole(session);
   const stopTone = playLooped(sounds.tone);
   const stopSpeech = playLooped(sounds.speech, "micfeed");
   try {
@@ -82,7 +85,9 @@ test("RECORD, then Stop: the pop-up turns both sources into a transcribed note",
   await session.waitFor(`return document.querySelector("[data-testid=recording-clock]").textContent === "00:00:00"`);
   assert.equal(await shown(session, "Stop"), false);
 
-  const [upload] = await agent.waitForRequest("transcribe", 1, 20000);
+  const [upload] = await agent.waitForRequest("transcribe", 1, 20000).catch(async (error) => {
+    throw new Error(`${error.message}\n${(await consoleLines(session)).join("\n")}`);
+  });
   const file = upload.parts.find((part) => part.name === "file");
   assert.equal(file.filename, "recording.mp3");
   assert.equal(file.type, "audio/mpeg");

@@ -158,3 +158,18 @@ export async function downloadsFiles() {
   const { readdirSync } = await import("node:fs");
   return readdirSync(join(process.env.HOME, "Downloads")).filter((name) => name.endsWith(".mp3"));
 }
+
+// Keeps the current page's console lines in the page, for `consoleLines`.
+export const captureConsole = (session) =>
+  session.execute(`
+    if (window.__lines) return;
+    window.__lines = [];
+    for (const level of ["log", "warn", "error"]) {
+      const original = console[level].bind(console);
+      console[level] = (...args) => {
+        window.__lines.push(args.map((arg) => (typeof arg === "string" ? arg : JSON.stringify(arg) ?? String(arg))).join(" "));
+        original(...args);
+      };
+    }`);
+
+export const consoleLines = (session) => session.execute(`return window.__lines || []`);
