@@ -11,20 +11,19 @@ import {
   clockText,
   consoleLines,
   decodeMp3,
-  downloadsFiles,
   keepMonitorsLive,
   makeSounds,
   openPopup,
-  play,
   playLooped,
   powerSplit,
   press,
   shown,
-  signUp,
 } from "./support/recording.mjs";
-import { Session, startDriver, tempFolder } from "./support/webdriver.mjs";
+import { agentApiKey, register, startApp, storeSessionAndReload, uniqueName, waitForText } from "./support/session.mjs";
+import { tempFolder } from "./support/webdriver.mjs";
 
 const transcript = "Stand-in transcript of the recording";
+const password = "correct horse battery";
 let agent;
 let driver;
 let session;
@@ -32,19 +31,22 @@ let main;
 let sounds;
 let folder;
 let stopMonitors;
-let user;
+let ann;
+let bob;
+
+const account = (name) => ({ username: name, email: `${name}@example.com`, password, full_name: name });
 
 before(async () => {
   folder = tempFolder("recording");
   sounds = await makeSounds(folder);
   stopMonitors = keepMonitorsLive();
-  agent = await startAgentStandIn();
+  agent = await startAgentStandIn({ apiKey: agentApiKey });
   agent.script("transcribe", { body: { enhanced_text: transcript } });
-  driver = await startDriver({ WEXO_AGENT_BASE_URL: agent.url, WEXO_AGENT_API_KEY: agent.apiKey });
-  session = await Session.start(driver);
+  ({ driver, session } = await startApp({ agent }));
   main = await session.currentHandle();
-  user = await signUp(session, "ann");
-  await session.execute("location.reload()");
+  ann = await register(session, account(uniqueName("ann")));
+  bob = await register(session, account(uniqueName("bob")));
+  await signInAs(ann);
 });
 
 after(async () => {
@@ -54,18 +56,71 @@ after(async () => {
   stopMonitors?.();
 });
 
-// Notes of the signed-in user, read through the bridge from the main window.
-async function notes() {
+async function signInAs(auth) {
   await session.switchTo(main);
-  const { value, error } = await session.invoke("get_notes", {
-    token: await session.execute(`return localStorage.getItem("auth_token")`),
-    userId: user.id,
-  });
+  await storeSessionAndReload(session, { token: auth.token, user: JSON.stringify(auth.user) });
+  await waitForText(session, "My Notes");
+}
+
+async function notesOf(auth) {
+  const { value, error } = await session.invoke("get_notes", { token: auth.token, userId: auth.user.id });
   if (error) throw new Error(error);
   return value;
 }
 
-test("RECORD, then Stop: the pop-up turns both sources into a transcribed note", async () => {
+// Waits in the main window until the user has `count` notes.
+async function waitForNotes(auth, count, timeout = 30000) {
+  await session.switchTo(main);
+  const until = Date.now() + timeout;
+  for (;;) {
+    const notes = await notesOf(auth);
+    if (notes.length >= count) return notes;
+    if (Date.now() > until) throw new Error(`${auth.user.username} has ${notes.length} notes, wanted ${count}`);
+    await sleep(200);
+  }
+}
+
+const showView = (label) =>
+  session.execute(`[...document.querySelectorAll("a")].find((a) => a.textContent.trim() === arguments[0]).click()`, label);
+
+// A transcription that answers only after the delay, so that its placeholder can be seen.
+const slowTranscription = (delay) =>
+  agent.scriptOnce("transcribe", {
+    headers: { "content-type": "application/json" },
+    chunks: [{ delay }, JSON.stringify({ enhanced_text: transcript })],
+  });
+
+// Records for a moment in a newly opened pop-up and presses FINISH; the pop-up closes.
+async function recordAndFinish(seconds = 1.5) {
+  await session.switchTo(main);
+  await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(seconds * 1000);
+  await finishAndClose();
+}
+
+// Presses FINISH in the pop-up and waits for it to close.
+async function finishAndClose() {
+  await press(session, "FINISH");
+  await session.switchTo(main);
+  const until = Date.now() + 20000;
+  while ((await session.windowHandles()).length > 1) {
+    if (Date.now() > until) throw new Error("the pop-up stayed open");
+    await sleep(100);
+  }
+}
+
+// The titles of the grid's placeholder cards, once there is one.
+const placeholderTitles = `const titles = [...document.querySelectorAll("h3")]
+    .filter((h) => h.parentElement.textContent.includes("Generating notes..."))
+    .map((h) => h.textContent);
+  return titles.length ? titles : null;`;
+
+const storedHandovers = () =>
+  session.execute(`return Object.keys(localStorage).filter((key) => key.startsWith("audio_to_process:"))`);
+
+test("RECORD, then Stop: the pop-up turns both sources into a transcribed note in the grid", async () => {
   await session.switchTo(main);
   const popup = await openPopup(session);
   await captureConsole(session);
@@ -94,28 +149,120 @@ test("RECORD, then Stop: the pop-up turns both sources into a transcribed note",
   assert.equal(upload.parts.find((part) => part.name === "context")?.data.toString(), "voice recording");
   const decoded = await decodeMp3(file.data, folder);
   assert.equal(decoded.type, "mp3");
-  assert.ok(decoded.seconds > 3 && decoded.seconds < 8, `length ${decoded.seconds}`);
+  assert.ok(decoded.seconds > 3.5 && decoded.seconds < 7, `length ${decoded.seconds}`);
   const power = powerSplit(decoded.samples);
   assert.ok(power.tone > 1e-3, `the played tone is in the file: ${JSON.stringify(power)}`);
   assert.ok(power.other > 1e-4, `the speech is in the file: ${JSON.stringify(power)}`);
 
-  const [insert] = await agent.waitForRequest("insert", 1, 20000);
-  assert.equal(insert.json.user_id, user.id);
+  const [insert] = await agent.waitForRequest("insert", 1, 20000).catch(async (error) => {
+    const text = await alertText(session, 100).catch(() => "no alert");
+    throw new Error(`${error.message}\n${text}\n${(await consoleLines(session).catch((e) => [String(e)])).join("\n")}`);
+  });
+  assert.equal(insert.json.user_id, ann.user.id);
   assert.equal(insert.json.text, transcript);
   assert.equal(insert.json.metadata.type, "voice_recording");
   assert.equal(insert.json.metadata.source, "audio_transcription");
 
-  const [note] = await notes();
+  const [note] = await waitForNotes(ann, 1);
   assert.match(note.title, /^Note - \d\d:\d\d:\d\d$/);
   assert.equal(note.content, transcript);
   assert.deepEqual(note.tags, ["voice-recording", "transcription"]);
   assert.equal(note.color, "#E0F2FE");
-  assert.ok((await downloadsFiles()).length >= 1);
+  await waitForText(session, note.title);
+  await waitForText(session, transcript);
   await session.switchTo(popup);
+  await finishAndClose();
+});
+
+test("RECORD, FINISH: the pop-up closes, the grid shows a placeholder and then the note", async () => {
+  const before = (await notesOf(ann)).length;
+  slowTranscription(3000);
+  await session.switchTo(main);
+  await session.click(await session.element("[aria-label='Quick actions']"));
+  await session.click(await session.elementWithText("Open pop-up view", "button"));
+  await session.switchToLabel("recording-popup");
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(1500);
+  await finishAndClose();
+  const [title] = await session.waitFor(placeholderTitles, 10000);
+  assert.match(title, /^Note - \d\d:\d\d:\d\d$/);
+  assert.equal((await session.windowHandles()).length, 1);
+  const notes = await waitForNotes(ann, before + 1);
+  assert.equal(notes[0].title, title);
+  assert.equal(notes[0].content, transcript);
+  await session.waitFor(`return !document.body.innerText.includes("Generating notes...")`, 10000);
+  await waitForText(session, transcript);
+});
+
+test("two hand-overs made while another view is shown are both processed", async () => {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  await showView("Tasks");
+  await recordAndFinish();
+  await recordAndFinish();
+  assert.equal((await storedHandovers()).length, 2);
+  await showView("Home");
+  const notes = await waitForNotes(ann, before + 2);
+  assert.notEqual(notes[0].title, notes[1].title);
+  await session.waitFor(`return Object.keys(localStorage).every((key) => !key.startsWith("audio_to_process:"))`);
+});
+
+test("a hand-over of one user waits while another is signed in", async () => {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  await showView("Tasks");
+  await recordAndFinish();
+  await signInAs(bob);
+  const uploads = agent.requests("transcribe").length;
+  await sleep(2000);
+  assert.equal((await storedHandovers()).length, 1);
+  assert.equal(agent.requests("transcribe").length, uploads);
+  assert.equal((await notesOf(bob)).length, 0);
+  await signInAs(ann);
+  await waitForNotes(ann, before + 1);
+  assert.equal((await notesOf(bob)).length, 0);
+});
+
+test("Stop, then FINISH before the pop-up's pipeline ends still gives the note", async () => {
+  const before = (await notesOf(ann)).length;
+  slowTranscription(4000);
+  await session.switchTo(main);
+  await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(1500);
+  await press(session, "Stop");
+  await agent.waitForRequest("transcribe", agent.requests("transcribe").length + 1, 10000);
+  await finishAndClose();
+  const notes = await waitForNotes(ann, before + 1);
+  assert.equal(notes[0].content, transcript);
+  await sleep(5000);
+  assert.equal((await notesOf(ann)).length, before + 1);
+});
+
+test("a reload of the pop-up while recording shows the recording and can still Stop it", async () => {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  const popup = await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(1500);
+  await session.call("POST", "/refresh", {});
+  await button(session, "Stop");
+  assert.notEqual(await clockText(session), "00:00:00");
+  assert.equal(await session.execute(`return [...document.querySelectorAll("button")].find((b) => b.textContent === "RECORD").disabled`), true);
+  await press(session, "Stop");
+  await session.waitFor(`return document.querySelector("[data-testid=recording-clock]").textContent === "00:00:00"`);
+  await waitForNotes(ann, before + 1);
+  assert.deepEqual(await session.invoke("is_recording"), { value: false });
+  await session.switchTo(popup);
+  await finishAndClose();
 });
 
 test("a start that fails shows its alert in a dialog that can be answered", async () => {
-  const popup = await session.switchToLabel("recording-popup");
+  await session.switchTo(main);
+  const popup = await openPopup(session);
   await session.switchTo(main);
   const { value: started } = await session.invoke("start_desktop_recording", {
     outputPath: `${process.env.HOME}/Downloads/held-by-another.mp3`,
@@ -133,4 +280,6 @@ test("a start that fails shows its alert in a dialog that can be answered", asyn
     await session.switchTo(main);
     await session.invoke("stop_desktop_recording");
   }
+  await session.switchTo(popup);
+  await finishAndClose();
 });

@@ -87,31 +87,14 @@ export function powerSplit(samples) {
   return { tone: tone / n, other: (total - tone) / n };
 }
 
-// Signs a new account up through the bridge and stores its session as sign-in does.
-export async function signUp(session, name) {
-  const { value, error } = await session.invoke("register", {
-    request: { username: name, email: `${name}@example.com`, password: "correct horse battery", full_name: name },
-  });
-  if (error) throw new Error(error);
-  await useSession(session, value);
-  return value.user;
-}
-
-export async function useSession(session, auth) {
-  await session.execute(
-    `localStorage.setItem("auth_token", arguments[0]); localStorage.setItem("user", JSON.stringify(arguments[1]));`,
-    auth.token,
-    auth.user,
-  );
-}
-
 export async function openPopup(session) {
   const { error } = await session.invoke("plugin:webview.create_window", {
     options: { label: popupWindow.label, ...popupWindow.options },
   });
   if (error) throw new Error(error);
   const handle = await session.switchToLabel(popupWindow.label);
-  await session.waitFor(`return document.querySelector("button") !== null`);
+  // RECORD is enabled once the pop-up has looked for a running recording.
+  await session.waitFor(`return [...document.querySelectorAll("button")].some((b) => b.textContent === "RECORD" && !b.disabled)`);
   return handle;
 }
 
