@@ -1,18 +1,19 @@
-// Start-up cost of the application beside a bare WebKitGTK window showing the same page:
+// Start-up cost of the application beside a bare WebKitGTK window showing the same built page:
 // time from process start to the page's first contentful paint, and the resident memory of the
-// process with all its helper processes once the page has painted. Prints both and their ratios.
+// process with all its helper processes once the page has painted. Prints both and their ratios,
+// then the application's main process alone: its resident memory at start-up and after a burst
+// of eight sign-ins at once (each hashes with a 19 MiB work area).
 //
 //   bench/startup.sh            (builds, then runs this under the test services and Xvfb)
-//   node bench/startup.mjs <wexo-ai> <bare_webview> <dist/index.html> [runs]
+//   node bench/startup.mjs <wexo-ai> <bare_webview> <dist folder> [runs]
 import { spawn } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { pathToFileURL } from "node:url";
 
 import { Session, startDriver } from "../tests/e2e/support/webdriver.mjs";
 
-const [app, bare, page, runsText = "5"] = process.argv.slice(2);
+const [app, bare, pages, runsText = "5"] = process.argv.slice(2);
 const runs = Number(runsText);
 const settle = 1000; // helper processes finish starting after the first paint
 const ticksPerSecond = 100;
@@ -71,6 +72,27 @@ function childNamed(parent, executable) {
   return null;
 }
 
+let accounts = 0;
+
+// The main process's resident memory once eight sign-ins made at once have been answered.
+async function residentAfterSignIns(session, pid) {
+  const name = `bench${process.pid}x${accounts++}`;
+  const request = { username: name, email: `${name}@example.com`, password: "bench-password" };
+  const registered = await session.invoke("register", { request });
+  if (registered.error) throw new Error(`register: ${registered.error}`);
+  const answers = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const login = { request: { email: arguments[0], password: arguments[1] } };
+     Promise.all(Array.from({ length: 8 }, () => window.__wexo.invoke("login", login).then(() => "ok", String)))
+       .then(done);`,
+    request.email,
+    request.password,
+  );
+  if (answers.some((answer) => answer !== "ok")) throw new Error(`login: ${answers}`);
+  await sleep(settle);
+  return residentKiB(pid);
+}
+
 async function measureApp() {
   const driver = await startDriver();
   try {
@@ -81,7 +103,8 @@ async function measureApp() {
        return paint ? performance.timeOrigin + paint.startTime : 0;`,
     );
     await sleep(settle);
-    const result = { paint: paint - stat(pid).start, memory: treeResidentKiB(pid) };
+    const result = { paint: paint - stat(pid).start, memory: treeResidentKiB(pid), main: residentKiB(pid) };
+    result.mainAfterSignIns = await residentAfterSignIns(session, pid);
     await session.end();
     return result;
   } finally {
@@ -90,7 +113,7 @@ async function measureApp() {
 }
 
 async function measureBare() {
-  const child = spawn(bare, [pathToFileURL(resolve(page)).href], { stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn(bare, [resolve(pages)], { stdio: ["ignore", "pipe", "ignore"] });
   const start = stat(child.pid).start;
   const paint = await new Promise((done) => {
     let text = "";
@@ -123,4 +146,7 @@ const appSummary = summary(appRuns);
 const bareSummary = summary(bareRuns);
 console.log(`runs: ${runs} (medians)`);
 console.log(`first paint   wexo-ai ${appSummary.paint.toFixed(0)} ms   bare ${bareSummary.paint.toFixed(0)} ms   ratio ${(appSummary.paint / bareSummary.paint).toFixed(2)}`);
+const mainAtStart = median(appRuns.map((m) => m.main));
+const mainAfter = median(appRuns.map((m) => m.mainAfterSignIns));
+console.log(`main process  at start-up ${(mainAtStart / 1024).toFixed(1)} MiB   after 8 sign-ins at once ${(mainAfter / 1024).toFixed(1)} MiB`);
 console.log(`resident mem  wexo-ai ${(appSummary.memory / 1024).toFixed(1)} MiB   bare ${(bareSummary.memory / 1024).toFixed(1)} MiB   ratio ${(appSummary.memory / bareSummary.memory).toFixed(2)}`);

@@ -7,4 +7,4 @@ cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j "$(nproc)" --target wexo-ai bare_webview
 cd "$root"
 exec tests/support/services.sh xvfb-run -a node bench/startup.mjs build/src/wexo-ai \
-  build/bench/bare_webview build/frontend/dist/index.html "${1:-5}"
+  build/bench/bare_webview build/frontend/dist "${1:-5}"

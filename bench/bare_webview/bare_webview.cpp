@@ -1,9 +1,13 @@
-// A bare WebKitGTK window that loads one page from a file and prints the moment of its first
-// contentful paint, for comparison with the application's start-up (bench/startup.mjs).
+// A bare WebKitGTK window that shows the built pages' index.html from their folder and prints the
+// moment of its first contentful paint, for comparison with the application's start-up
+// (bench/startup.mjs). The folder is served through a scheme of its own, as the application
+// serves its pages, so that the page's absolute /assets/... names and module scripts load.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,6 +41,47 @@ void ask_first_paint(WebKitWebView* view) {
                                         on_first_paint, nullptr);
 }
 
+constexpr const char* kScheme = "bench";
+
+const char* content_type(const std::string& path) {
+    const auto ends_with = [&](const char* suffix) {
+        const std::size_t length = std::strlen(suffix);
+        return path.size() >= length && path.compare(path.size() - length, length, suffix) == 0;
+    };
+    if (ends_with(".html")) return "text/html";
+    if (ends_with(".js")) return "text/javascript";
+    if (ends_with(".css")) return "text/css";
+    if (ends_with(".png")) return "image/png";
+    if (ends_with(".svg")) return "image/svg+xml";
+    return "application/octet-stream";
+}
+
+void serve_file(WebKitURISchemeRequest* request, gpointer folder) {
+    const std::string path = webkit_uri_scheme_request_get_path(request);
+    gchar* file = g_build_filename(static_cast<const char*>(folder), path.c_str(), nullptr);
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    const bool read =
+        path.find("..") == std::string::npos && g_file_get_contents(file, &bytes, &size, &error);
+    g_free(file);
+    if (!read) {
+        if (error == nullptr)
+            error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no file");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(bytes, static_cast<gssize>(size), g_free);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_content_type(response, content_type(path));
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event == WEBKIT_LOAD_FINISHED) ask_first_paint(view);
 }
@@ -45,21 +90,23 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <page address>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder of the built pages>\n", argv[0]);
         return 2;
     }
     gtk_init(&argc, &argv);
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, kScheme, serve_file, argv[1], nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
-    GtkWidget* view = webkit_web_view_new();
-    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
-    // The page's module scripts load from beside it, as they do from the application's origin.
-    webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
-    webkit_settings_set_allow_universal_access_from_file_urls(settings, TRUE);
+    GtkWidget* view = webkit_web_view_new_with_context(context);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bench://localhost/index.html");
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

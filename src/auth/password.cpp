@@ -1,11 +1,11 @@
 #include <argon2.h>
 #include <sys/random.h>
 
-#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "auth/argon2_run.h"
 #include "auth/auth.h"
 
 namespace wexo::auth {
@@ -90,17 +90,14 @@ std::optional<argon2_type> named_variant(const std::string& phc) {
 }  // namespace
 
 Result<std::string> hash_password(const std::string& password) {
-    std::array<unsigned char, kSaltBytes> salt{};
+    std::vector<unsigned char> salt(kSaltBytes);
     if (getrandom(salt.data(), salt.size(), 0) != static_cast<ssize_t>(salt.size())) {
         return hashing_failure("the system's random source failed");
     }
-    std::vector<char> encoded(
-        argon2_encodedlen(kPasses, kMemoryKib, kParallelism, kSaltBytes, kHashBytes, Argon2_id));
-    const int status = argon2_hash(kPasses, kMemoryKib, kParallelism, password.data(),
-                                   password.size(), salt.data(), salt.size(), nullptr, kHashBytes,
-                                   encoded.data(), encoded.size(), Argon2_id, ARGON2_VERSION_13);
-    if (status != ARGON2_OK) return hashing_failure(argon2_error_message(status));
-    return std::string(encoded.data());
+    Argon2idHash hash =
+        hash_argon2id(password, salt, {kPasses, kMemoryKib, kParallelism}, kHashBytes);
+    if (hash.status != ARGON2_OK) return hashing_failure(argon2_error_message(hash.status));
+    return std::move(hash.phc);
 }
 
 Result<bool> verify_password(const std::string& password, const std::string& stored_hash) {
@@ -109,8 +106,7 @@ Result<bool> verify_password(const std::string& password, const std::string& sto
     }
     const std::optional<argon2_type> variant = named_variant(stored_hash);
     if (!variant) return false;
-    return argon2_verify(stored_hash.c_str(), password.data(), password.size(), *variant) ==
-           ARGON2_OK;
+    return verify_argon2(password, stored_hash, *variant);
 }
 
 }  // namespace wexo::auth

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "database/civil_date.h"
 #include "database/database.h"
 
 namespace wexo {
@@ -36,16 +37,17 @@ std::string array_literal(const std::vector<std::string>& elements) {
 std::string timestamp_literal(Timestamp value) {
     using namespace std::chrono;
     const auto day = floor<days>(value);
-    const year_month_day date{day};
-    const hh_mm_ss time{value - day};
-    const int year = static_cast<int>(date.year());
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d.%06lld+00%s",
-                  year > 0 ? year : 1 - year, static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()),
-                  static_cast<long long>(time.subseconds().count()), year > 0 ? "" : " BC");
+    const auto micros = static_cast<std::int64_t>((value - day).count());
+    const CivilDate date =
+        civil_from_days(static_cast<std::int64_t>(day.time_since_epoch().count()));
+    const std::int64_t second_of_day = micros / 1'000'000;
+    char text[80];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld:%02lld.%06lld+00%s",
+                  static_cast<long long>(date.year > 0 ? date.year : 1 - date.year), date.month,
+                  date.day, static_cast<long long>(second_of_day / 3600),
+                  static_cast<long long>(second_of_day / 60 % 60),
+                  static_cast<long long>(second_of_day % 60),
+                  static_cast<long long>(micros % 1'000'000), date.year > 0 ? "" : " BC");
     return text;
 }
 

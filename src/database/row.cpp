@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "database/civil_date.h"
 #include "database/database.h"
 #include "database/type_oids.h"
 
@@ -163,13 +164,12 @@ Result<Timestamp> parse_timestamptz(const std::string& text) {
     } else if (!rest.empty()) {
         return invalid();
     }
-    const year_month_day date{std::chrono::year(static_cast<int>(year)), std::chrono::month(month),
-                              std::chrono::day(day)};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return invalid();
+    const auto day_count = days_from_civil({year, month, day});
+    if (!day_count || hour > 23 || minute > 59 || second > 60) return invalid();
     const seconds offset =
         sign * (hours(offset_parts[0]) + minutes(offset_parts[1]) + seconds(offset_parts[2]));
-    return Timestamp(sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + fraction -
-                     offset);
+    return Timestamp(sys_days(days(*day_count))) + hours(hour) + minutes(minute) + seconds(second) +
+           fraction - offset;
 }
 
 template <class T>

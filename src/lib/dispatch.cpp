@@ -167,6 +167,8 @@ const std::vector<Command>& commands() {
         {"toggle_task_completion", command(tasks::toggle_task_completion, Db{}, Text{"token"},
                                            I32{"taskId"}, Text{"userId"})},
         {"stop_desktop_recording", command(stop_desktop_recording)},
+        {"pause_desktop_recording", command(pause_desktop_recording)},
+        {"resume_desktop_recording", command(resume_desktop_recording)},
         {"start_desktop_recording", command(start_desktop_recording, Text{"outputPath"})},
         {"notify_recording_started", command(notify_recording_started, App{}, Text{"noteTitle"})},
     };

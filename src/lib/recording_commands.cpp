@@ -33,6 +33,13 @@ CommandResult with_recorder(F&& body) {
     }
 }
 
+// The answer of a pause or a resume: its text, or the recorder's failure after the prefix.
+CommandResult answer_pause(const platform::audio::AudioStatus& outcome, std::string_view prefix,
+                           std::string_view answer) {
+    if (!outcome) return failure(std::string(prefix) + failure_text(outcome.error()));
+    return Json(answer);
+}
+
 // Reads into the room reserved at the file's size; once that is full, a small probe tells the end
 // of the file from bytes added meanwhile, so that an unchanged file never grows the buffer.
 Status<std::string> read_rest(int file, std::vector<unsigned char>& bytes) {
@@ -79,6 +86,9 @@ std::string base64(const std::vector<unsigned char>& bytes) {
 CommandResult start_desktop_recording(const std::string& output_path) {
     print_line(std::cout, "📝 Received desktop recording request");
     print_line(std::cout, "📁 Output path: ", output_path);
+    if (platform::holds_nul(output_path)) {
+        return failure(std::string("Failed to start recording: ") + platform::kNulInPathText);
+    }
     return with_recorder([&](DesktopAudioRecorder& recorder) -> CommandResult {
         if (auto started = recorder.start_capture(output_path); !started) {
             return failure("Failed to start recording: " + failure_text(started.error()));
@@ -95,6 +105,22 @@ CommandResult stop_desktop_recording() {
     });
 }
 
+CommandResult pause_desktop_recording() {
+    print_line(std::cout, "⏸️ Received pause desktop recording request");
+    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+        return answer_pause(recorder.pause_capture(),
+                            "Failed to pause recording: ", "Recording paused");
+    });
+}
+
+CommandResult resume_desktop_recording() {
+    print_line(std::cout, "▶️ Received resume desktop recording request");
+    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+        return answer_pause(recorder.resume_capture(),
+                            "Failed to resume recording: ", "Recording resumed");
+    });
+}
+
 CommandResult is_recording() {
     return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
         return Json(recorder.is_recording());
@@ -102,9 +128,7 @@ CommandResult is_recording() {
 }
 
 Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
-    if (path.find('\0') != std::string::npos) {
-        return failure("strings passed to WinAPI cannot contain NULs");
-    }
+    if (platform::holds_nul(path)) return failure(platform::kNulInPathText);
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) return failure(platform::os_error_text(errno));
     struct Closer {

@@ -9,6 +9,8 @@ namespace wexo {
 
 CommandResult start_desktop_recording(const std::string& output_path);
 CommandResult stop_desktop_recording();
+CommandResult pause_desktop_recording();
+CommandResult resume_desktop_recording();
 CommandResult is_recording();
 CommandResult read_audio_file(const std::string& path);
 

@@ -11,6 +11,9 @@
 namespace wexo::mcp_auth {
 namespace {
 
+constexpr long kConnectLimitMs = 10'000;
+constexpr long kTotalLimitMs = 30'000;
+
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -54,6 +57,18 @@ Result<bool> github_token_works(const std::string& access_token) {
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, discard_body);
     curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+    // A server that never answers must not hold a worker thread for good.
+    curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, kConnectLimitMs);
+    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, kTotalLimitMs);
+    curl_easy_setopt(easy.get(), CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed as far as a usual client goes; the token goes to the first host
+    // alone, since a set Authorization header is dropped when a redirect changes host or port.
+    curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy.get(), CURLOPT_UNRESTRICTED_AUTH, 0L);
 
     const CURLcode code = curl_easy_perform(easy.get());
     if (code != CURLE_OK) {

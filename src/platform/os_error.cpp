@@ -10,4 +10,8 @@ std::string os_error_text(int error_number) {
     return std::string(text) + " (os error " + std::to_string(error_number) + ")";
 }
 
+bool holds_nul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
 }  // namespace wexo::platform

@@ -4,33 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "database/civil_date.h"
+
 namespace wexo {
 namespace {
-
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-// The proleptic Gregorian date of a day count from 1970-01-01, for any 64-bit count
-// (std::chrono::year stops at 32767, PostgreSQL goes beyond).
-CivilDate civil_from_days(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto day_of_era = static_cast<std::uint64_t>(days - era * 146097);
-    const std::uint64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::uint64_t day_of_year =
-        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::uint64_t shifted_month = (5 * day_of_year + 2) / 153;
-    const auto day = static_cast<unsigned>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
-    const auto month =
-        static_cast<unsigned>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
-    const std::int64_t year =
-        static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
-    return {year, month, day};
-}
 
 std::string year_text(std::int64_t year) {
     char buffer[32];

@@ -41,19 +41,31 @@ bool RecordingFlag::read() {
     return value;
 }
 
-void SetupReport::report(AudioStatus outcome) {
+RecordingFlag::State RecordingFlag::read_state() {
+    std::lock_guard guard(lock);
+    return {value, paused};
+}
+
+bool SetupReport::report(AudioStatus outcome) {
     {
         std::lock_guard guard(lock_);
-        if (outcome_) return;
+        if (refused_) return false;
+        if (outcome_) return true;
         outcome_ = std::move(outcome);
     }
     reported_.notify_all();
+    return true;
 }
 
-std::optional<AudioStatus> SetupReport::wait_for(std::chrono::milliseconds limit) {
+std::optional<AudioStatus> SetupReport::wait_or_refuse(std::chrono::milliseconds limit) {
     std::unique_lock guard(lock_);
-    reported_.wait_for(guard, limit, [&] { return outcome_.has_value(); });
+    if (!reported_.wait_for(guard, limit, [&] { return outcome_.has_value(); })) refused_ = true;
     return outcome_;
+}
+
+bool SetupReport::refused() {
+    std::lock_guard guard(lock_);
+    return refused_;
 }
 
 std::int16_t mix_sample(std::int16_t mic, std::int16_t desktop) {
@@ -89,6 +101,9 @@ AudioStatus capture_loop(std::string output_path, std::shared_ptr<RecordingFlag>
     CaptureStream& desktop = streams->desktop;
     CaptureStream& mic = streams->mic;
 
+    // A refused thread makes no file, and one refused while making it leaves it as it is: it
+    // never captures or writes, even when a later start sets the flag it shares.
+    if (setup.refused()) return Ok{};
     auto output = open_mp3_output(output_path, desktop.sample_rate, desktop.channels);
     if (!output) return unexpected(output.error());
     std::vector<std::int16_t> mixed_buffer;
@@ -99,13 +114,21 @@ AudioStatus capture_loop(std::string output_path, std::shared_ptr<RecordingFlag>
     std::uint64_t mic_frames = 0;
     const std::size_t backlog_limit =
         std::size_t{desktop.sample_rate} * desktop.channels * kBacklogSeconds;
-    setup.report(Ok{});
+    if (!setup.report(Ok{})) return Ok{};
 
     print_line(std::cout, "🎬 Starting capture loop...");
-    while (recording_flag->read()) {
+    for (;;) {
+        const RecordingFlag::State state = recording_flag->read_state();
+        if (!state.recording) break;
         std::this_thread::sleep_for(kPassPause);
         if (auto read = read_packet(desktop, desktop_buffer, desktop_frames); !read) return read;
         if (auto read = read_packet(mic, mic_buffer, mic_frames); !read) return read;
+        // Paused, both streams are still drained, but nothing of them reaches the file.
+        if (state.paused) {
+            desktop_buffer.clear();
+            mic_buffer.clear();
+            continue;
+        }
         pair_backlog_with_silence(desktop_buffer, mic_buffer, backlog_limit);
         mix_pairs(desktop_buffer, mic_buffer, mixed_buffer);
         if (auto encoded = encode_chunks(*output, mixed_buffer); !encoded) return encoded;

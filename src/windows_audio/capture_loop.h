@@ -13,25 +13,37 @@
 
 namespace wexo {
 
-// The recording flag: set by a start, cleared only by a stop, read by the recording thread.
+// The recording flag: set by a start, cleared only by a stop, read by the recording thread;
+// beside it the pause, which only a running recording takes.
 struct RecordingFlag {
+    struct State {
+        bool recording;
+        bool paused;
+    };
+
     std::mutex lock;
     bool value = false;
+    bool paused = false;
 
     bool read();
+    State read_state();
 };
 
-// How the recording thread's set-up ended, for the start that waits on it.
+// How the recording thread's set-up ended, for the start that waits on it. A start that stops
+// waiting refuses the thread for good: its late report is turned down.
 class SetupReport {
   public:
-    // The first report counts; later ones are ignored.
-    void report(platform::audio::AudioStatus outcome);
-    std::optional<platform::audio::AudioStatus> wait_for(std::chrono::milliseconds limit);
+    // The first report counts; later ones are ignored. False when the start has given up.
+    bool report(platform::audio::AudioStatus outcome);
+    // The outcome, or none when the limit passed first; the thread is then refused.
+    std::optional<platform::audio::AudioStatus> wait_or_refuse(std::chrono::milliseconds limit);
+    bool refused();
 
   private:
     std::mutex lock_;
     std::condition_variable reported_;
     std::optional<platform::audio::AudioStatus> outcome_;
+    bool refused_ = false;
 };
 
 // Mixes the samples waiting at equal positions in both buffers into the mixed buffer.

@@ -218,6 +218,12 @@ AudioResult<Mp3Output> open_mp3_output(const std::string& given_path, std::uint3
         return audio_failure(kFileNotFound);
     }
 
+    // The system would see the path only up to a NUL: no folder or file is made for it.
+    if (platform::holds_nul(output.path)) {
+        print_line(std::cerr, "❌ Failed to create MP3 file: ", platform::kNulInPathText);
+        print_line(std::cerr, "❌ Path: ", output.path);
+        return audio_failure(kFileNotFound);
+    }
     struct stat info {};
     if (parent && ::stat(parent->c_str(), &info) != 0) {
         if (auto made = create_dir_all(*parent); !made) {
@@ -227,7 +233,9 @@ AudioResult<Mp3Output> open_mp3_output(const std::string& given_path, std::uint3
         print_line(std::cout, "✅ Created directory: ", quoted_path(*parent));
     }
 
-    const int file = ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A symbolic link in place of the file is refused rather than followed to whatever it names.
+    const int file =
+        ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (file < 0) {
         print_line(std::cerr, "❌ Failed to create MP3 file: ", platform::os_error_text(errno));
         print_line(std::cerr, "❌ Path: ", output.path);

@@ -46,6 +46,7 @@ AudioStatus DesktopAudioRecorder::start_capture(std::string output_path) {
         std::lock_guard guard(recording_flag_->lock);
         if (recording_flag_->value) return audio_failure(platform::audio::kInvalidArg);
         recording_flag_->value = true;
+        recording_flag_->paused = false;
     }
     auto clear_flag = [&] {
         std::lock_guard guard(recording_flag_->lock);
@@ -62,9 +63,9 @@ AudioStatus DesktopAudioRecorder::start_capture(std::string output_path) {
         return unexpected(started.error());
     }
 
-    const auto outcome = setup->wait_for(timings_.setup_limit);
+    const auto outcome = setup->wait_or_refuse(timings_.setup_limit);
     if (!outcome || !*outcome) {
-        // The thread sees the cleared flag at its first pass if it is still setting up.
+        // A thread still setting up has been refused and ends without capturing.
         clear_flag();
         if (outcome) started->thread.join();
         return outcome ? *outcome : audio_failure(platform::audio::kTimeout);
@@ -84,6 +85,7 @@ AudioStatus DesktopAudioRecorder::stop_capture() {
             return Ok{};
         }
         recording_flag_->value = false;
+        recording_flag_->paused = false;
     }
     std::this_thread::sleep_for(timings_.pause_after_clear);
 
@@ -118,6 +120,21 @@ AudioStatus DesktopAudioRecorder::stop_capture() {
     print_line(std::cout, "⚠️ Recording thread took too long, continuing anyway");
     joiner->thread.detach();
     print_line(std::cout, "✅ Recording stopped");
+    return Ok{};
+}
+
+AudioStatus DesktopAudioRecorder::pause_capture() {
+    return set_paused(true);
+}
+
+AudioStatus DesktopAudioRecorder::resume_capture() {
+    return set_paused(false);
+}
+
+AudioStatus DesktopAudioRecorder::set_paused(bool paused) {
+    std::lock_guard guard(recording_flag_->lock);
+    if (!recording_flag_->value) return audio_failure(platform::audio::kInvalidArg);
+    recording_flag_->paused = paused;
     return Ok{};
 }
 

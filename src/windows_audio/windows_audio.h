@@ -46,9 +46,15 @@ class DesktopAudioRecorder {
     platform::audio::AudioStatus start_capture(std::string output_path);
     // Clears the flag and waits a bounded time for the recording thread; always succeeds.
     platform::audio::AudioStatus stop_capture();
+    // While paused the recording thread writes nothing; a resume goes on in the same file. Both
+    // succeed whatever the pause was, and fail only when no recording is marked as running.
+    platform::audio::AudioStatus pause_capture();
+    platform::audio::AudioStatus resume_capture();
     bool is_recording();
 
   private:
+    platform::audio::AudioStatus set_paused(bool paused);
+
     std::shared_ptr<RecordingFlag> recording_flag_;
     std::shared_ptr<ThreadHandle> thread_handle_;
     platform::audio::DeviceEnumeratorFactory devices_;

@@ -79,12 +79,12 @@ class Recording : public ::testing::Test {
         return app.call("read_audio_file", {{"path", path.string()}});
     }
 
-    fs::path tone(const std::string& name, int frequency, double amplitude, int rate,
-                  int channels) {
+    fs::path tone(const std::string& name, int frequency, double amplitude, int rate, int channels,
+                  int seconds = 8) {
         const fs::path wav = folder / (name + ".wav");
         EXPECT_EQ(run("sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-                      " " + shell_quote(wav) + " synth 8 sine " + std::to_string(frequency) +
-                      " vol " + std::to_string(amplitude)),
+                      " " + shell_quote(wav) + " synth " + std::to_string(seconds) + " sine " +
+                      std::to_string(frequency) + " vol " + std::to_string(amplitude)),
                   0);
         return wav;
     }
@@ -193,6 +193,80 @@ TEST_F(Recording, UnwritablePathFailsTheStart) {
     EXPECT_EQ(recording(), Json(false));
     // The recorder is idle again: a good path records.
     ASSERT_TRUE(start(folder / "good.mp3"));
+}
+
+TEST_F(Recording, PausedStretchIsAbsentFromTheFile) {
+    const auto seconds_since = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    Process desktop_tone({"paplay", tone("desktop", 440, 0.3, 48000, 2, 12).string()});
+    std::this_thread::sleep_for(500ms);
+
+    const fs::path output = folder / "paused.mp3";
+    ASSERT_TRUE(start(output));
+    const auto started_at = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(*app.call("pause_desktop_recording"), Json("Recording paused"));
+    double unpaused = seconds_since(started_at);
+    {
+        // Heard only while paused.
+        Process mic_tone({"paplay", "--device=micfeed", "--latency-msec=20",
+                          tone("mic", 1000, 0.3, 48000, 1).string()});
+        std::this_thread::sleep_for(2000ms);
+        EXPECT_EQ(*app.call("pause_desktop_recording", Json::array()), Json("Recording paused"));
+    }
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_EQ(*app.call("resume_desktop_recording", {{"any", 1}}), Json("Recording resumed"));
+    const auto resumed_at = std::chrono::steady_clock::now();
+    EXPECT_EQ(*app.call("resume_desktop_recording"), Json("Recording resumed"));
+    std::this_thread::sleep_for(1500ms);
+    unpaused += seconds_since(resumed_at);
+    ASSERT_TRUE(stop());
+
+    const auto sound = decode_mp3(output.string());
+    EXPECT_NEAR(sound.seconds(), unpaused, 0.3);
+    const auto frames = static_cast<std::size_t>(sound.sample_rate) / 2;
+    const std::size_t total = sound.samples.size() / 2;
+    ASSERT_GT(total, 4 * frames);
+    // The desktop tone runs on both sides of the pause, the microphone's is nowhere.
+    for (const std::size_t first : {frames / 2, total - frames - frames / 2}) {
+        EXPECT_NEAR(tone_amplitude(sound, 0, 440, first, frames), 0.21, 0.03) << first;
+    }
+    for (std::size_t first = 0; first + frames <= total; first += frames / 2) {
+        EXPECT_LT(tone_amplitude(sound, 0, 1000, first, frames), 0.02) << first;
+    }
+}
+
+TEST_F(Recording, PauseAndResumeWithoutARecordingFail) {
+    EXPECT_EQ(app.call("pause_desktop_recording").error(),
+              "Failed to pause recording: The parameter is incorrect. (0x80070057)");
+    EXPECT_EQ(app.call("resume_desktop_recording").error(),
+              "Failed to resume recording: The parameter is incorrect. (0x80070057)");
+    EXPECT_EQ(recording(), Json(false));
+}
+
+TEST_F(Recording, PathThatWouldReachAnotherFileIsRefused) {
+    std::ofstream(folder / "victim.txt") << "keep me";
+    fs::create_symlink(folder / "victim.txt", folder / "link.mp3");
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {(folder / "victim.txt").string() + std::string("\0.mp3", 5),
+         "Failed to start recording: strings passed to WinAPI cannot contain NULs"},
+        {(folder / "link.mp3").string(),
+         "Failed to start recording: The system cannot find the file specified. (0x80070002)"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        auto refused = app.call("start_desktop_recording", {{"outputPath", c.path}});
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), c.error);
+        EXPECT_EQ(recording(), Json(false));
+    }
+    std::ifstream victim(folder / "victim.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
 }
 
 TEST_F(Recording, SoundServerKilledDuringARecording) {

@@ -312,6 +312,52 @@ TEST_F(GithubTokenTest, DroppedConnectionIsATransportFailure) {
     EXPECT_GT(answer.error().size(), std::string("Failed to test GitHub connection: ").size());
 }
 
+TEST_F(GithubTokenTest, RedirectTakesTheTokenToNoOtherHostAndNoOtherScheme) {
+    GithubStandIn other;
+    other.answer_with(200);
+    const std::string elsewhere = "http://localhost:" + other.base_url().substr(17) + "/user";
+    github->redirect_to(elsewhere);
+    const CommandResult followed = test_token("github", kAccessToken);
+    ASSERT_TRUE(followed) << followed.error();
+    EXPECT_EQ(*followed, true);
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests()[0].header("Authorization"), "");
+    EXPECT_EQ(other.requests()[0].header("User-Agent"), "wexo-ai");
+
+    for (const char* location : {"ftp://127.0.0.1:1/user", "file:///etc/passwd"}) {
+        github->redirect_to(location);
+        const CommandResult refused = test_token("github", kAccessToken);
+        ASSERT_FALSE(refused) << location;
+        EXPECT_THAT(refused.error(), ::testing::StartsWith("Failed to test GitHub connection: "));
+    }
+    github->answer_with(200);
+}
+
+// Every worker busy with a server that never answers: the time limit frees them, so that the
+// other commands queued behind are answered too.
+TEST_F(GithubTokenTest, ServerThatNeverAnswersHoldsNoWorkerForGood) {
+    constexpr int kWorkers = 16;
+    TestApp busy(kWorkers);
+    busy.manage(pool());
+    github->hold_connections();
+    std::vector<std::shared_ptr<RecordingResponder>> tests;
+    for (int i = 0; i < kWorkers; ++i) {
+        tests.push_back(busy.start("test_mcp_connection",
+                                   Json{{"provider", "github"}, {"accessToken", kAccessToken}}));
+    }
+    const auto other = busy.start("forgot_password", Json{{"request", {{"email", "a@b.c"}}}});
+    const auto answered = other->wait();
+    github->answer_with(200);
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(*answered) << answered->error();
+    for (const auto& test : tests) {
+        const auto answer = test->wait();
+        ASSERT_TRUE(answer);
+        ASSERT_FALSE(*answer);
+        EXPECT_THAT(answer->error(), ::testing::StartsWith("Failed to test GitHub connection: "));
+    }
+}
+
 TEST_F(GithubTokenTest, OtherProvidersAreUnsupportedAndSendNothing) {
     for (const char* provider : {"GitHub", "gitlab", ""}) {
         const CommandResult answer = test_token(provider, kAccessToken);

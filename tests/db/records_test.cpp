@@ -63,6 +63,59 @@ TEST_F(RecordsTest, NoteWithValuesWritesThemInOrder) {
               R"("created_at":"2025-03-01T09:05:00Z","updated_at":"2025-03-01T09:05:00Z"})");
 }
 
+// Every finite time the column holds, from 4714 BC to 294276 AD, is read and written back
+// exactly; years outside 0..9999 carry a sign, 1 BC being year 0.
+TEST_F(RecordsTest, TimesOfTheColumnsWholeRangeAreReadAndWrittenExactly) {
+    const struct {
+        const char* stored;
+        const char* text;
+    } cases[] = {
+        {"2025-03-01 09:05:00+00", "2025-03-01T09:05:00Z"},
+        {"1969-12-31 23:59:59.5+00", "1969-12-31T23:59:59.500Z"},
+        {"9999-12-31 23:59:59.999999+00", "9999-12-31T23:59:59.999999Z"},
+        {"10000-01-01 00:00:00+00", "+10000-01-01T00:00:00Z"},
+        {"32767-12-31 23:59:59+00", "+32767-12-31T23:59:59Z"},
+        {"32768-01-01 00:00:00+00", "+32768-01-01T00:00:00Z"},
+        {"32768-02-29 12:00:00.000001+00", "+32768-02-29T12:00:00.000001Z"},
+        {"65536-01-01 00:00:00+00", "+65536-01-01T00:00:00Z"},
+        {"294247-01-10 04:00:54.775808+00", "+294247-01-10T04:00:54.775808Z"},
+        {"294276-12-31 23:59:59.999999+00", "+294276-12-31T23:59:59.999999Z"},
+        {"0001-01-01 00:00:00+00", "0001-01-01T00:00:00Z"},
+        {"0001-12-31 23:59:59+00 BC", "0000-12-31T23:59:59Z"},
+        {"0002-06-15 12:00:00+00 BC", "-0001-06-15T12:00:00Z"},
+        {"4714-11-24 00:00:00+00 BC", "-4713-11-24T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        exec("DELETE FROM notes");
+        exec(
+            "INSERT INTO notes (user_id, title, created_at, updated_at) VALUES ('user_0a1b2c', "
+            "'Far', $1::text::timestamptz, now())",
+            {Param::text(c.stored)});
+        const Note note = only("SELECT * FROM notes", &decode_note);
+        EXPECT_EQ(note_response(note).at("created_at"), c.text);
+
+        exec("UPDATE notes SET updated_at = $1", {Param::timestamptz(note.created_at)});
+        const std::vector<Row> same = query("SELECT created_at = updated_at AS same FROM notes");
+        const Result<bool> equal = same.at(0).boolean("same");
+        ASSERT_TRUE(equal) << equal.error();
+        EXPECT_TRUE(*equal);
+    }
+
+    for (const char* infinite : {"infinity", "-infinity"}) {
+        exec("DELETE FROM notes");
+        exec(
+            "INSERT INTO notes (user_id, title, created_at, updated_at) VALUES ('user_0a1b2c', "
+            "'Endless', $1::text::timestamptz, now())",
+            {Param::text(infinite)});
+        const auto notes = decode_rows(query("SELECT * FROM notes"), &decode_note);
+        ASSERT_FALSE(notes);
+        EXPECT_EQ(notes.error(), std::string("error decoding column \"created_at\": invalid "
+                                             "timestamptz value \"") +
+                                     infinite + "\"");
+    }
+}
+
 TEST_F(RecordsTest, TaskWritesDurationAsANumberOrNull) {
     exec(
         "INSERT INTO tasks (user_id, title, status, position, duration_minutes, tags, due_date, "

@@ -74,6 +74,46 @@ GithubStandIn::~GithubStandIn() {
     shutdown(listener_, SHUT_RDWR);
     thread_.join();
     close(listener_);
+    for (const int connection : held_) close(connection);
+}
+
+void GithubStandIn::answer_with(int status) {
+    std::lock_guard lock(mutex_);
+    mode_ = Mode::Answer;
+    status_ = status;
+}
+
+void GithubStandIn::drop_connections() {
+    std::lock_guard lock(mutex_);
+    mode_ = Mode::Drop;
+}
+
+void GithubStandIn::redirect_to(std::string location) {
+    std::lock_guard lock(mutex_);
+    mode_ = Mode::Redirect;
+    location_ = std::move(location);
+}
+
+void GithubStandIn::hold_connections() {
+    std::lock_guard lock(mutex_);
+    mode_ = Mode::Hold;
+}
+
+std::optional<std::string> GithubStandIn::answer() {
+    std::lock_guard lock(mutex_);
+    switch (mode_) {
+        case Mode::Answer:
+            return "HTTP/1.1 " + std::to_string(status_) +
+                   " Stand-in\r\nContent-Type: application/json\r\n"
+                   "Content-Length: 2\r\nConnection: close\r\n\r\n{}";
+        case Mode::Redirect:
+            return "HTTP/1.1 302 Found\r\nLocation: " + location_ +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        case Mode::Drop:
+        case Mode::Hold:
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::string GithubStandIn::base_url() const {
@@ -90,16 +130,17 @@ void GithubStandIn::serve() {
         const int connection = accept(listener_, nullptr, nullptr);
         if (connection < 0) continue;
         const std::string head = read_head(connection);
+        bool hold = false;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(parse_head(head));
+            hold = mode_ == Mode::Hold;
         }
-        if (const int status = status_; status != 0) {
-            const std::string answer = "HTTP/1.1 " + std::to_string(status) +
-                                       " Stand-in\r\nContent-Type: application/json\r\n"
-                                       "Content-Length: 2\r\nConnection: close\r\n\r\n{}";
-            send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        if (hold) {
+            held_.push_back(connection);
+            continue;
         }
+        if (const auto text = answer()) send(connection, text->data(), text->size(), MSG_NOSIGNAL);
         close(connection);
     }
 }

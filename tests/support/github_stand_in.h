@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +28,12 @@ class GithubStandIn {
     GithubStandIn& operator=(const GithubStandIn&) = delete;
 
     std::string base_url() const;
-    void answer_with(int status) { status_ = status; }
-    void drop_connections() { status_ = 0; }
+    void answer_with(int status);
+    void drop_connections();
+    // Answers 302 with the location.
+    void redirect_to(std::string location);
+    // Reads each request and keeps its connection open without ever answering.
+    void hold_connections();
     std::vector<Request> requests() const;
 
   private:
@@ -36,10 +41,17 @@ class GithubStandIn {
 
     int listener_ = -1;
     int port_ = 0;
-    std::atomic<int> status_{200};
+    enum class Mode { Answer, Drop, Redirect, Hold };
+    // The answer to a request read in the current mode, or none.
+    std::optional<std::string> answer();
+
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
+    Mode mode_ = Mode::Answer;
+    int status_ = 200;
+    std::string location_;
     std::vector<Request> requests_;
+    std::vector<int> held_;
     std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "support/temp_folder.h"
 #include "windows_audio/mp3_output.h"
@@ -98,6 +99,37 @@ TEST_F(Mp3OutputFile, BareNameIsMadeInTheCurrentFolder) {
               "📁 Output file: bare.mp3\n📁 Parent directory: Some(\"\")\n✅ Created directory: "
               "\"\"\n✅ MP3 file created successfully at: bare.mp3\n");
     EXPECT_TRUE(fs::exists(folder / "bare.mp3"));
+}
+
+// The system sees a path only up to a NUL, and would follow a link to whatever it names: either
+// way another file than the one named would be emptied.
+TEST_F(Mp3OutputFile, PathWithANulOrALinkInPlaceOfTheFileLeavesOtherFilesAlone) {
+    std::ofstream(folder / "victim.txt") << "keep me";
+    fs::create_symlink(folder / "victim.txt", folder / "link.mp3");
+    fs::create_symlink(folder / "nowhere.txt", folder / "dangling.mp3");
+    const std::string nul_path = (folder / "victim.txt").string() + std::string("\0.mp3", 5);
+    const std::string nul_folder = (folder / "made").string() + std::string("\0/rec.mp3", 9);
+    for (const std::string& path : {nul_path, nul_folder}) {
+        auto output = open(path, 2);
+        ASSERT_FALSE(output);
+        EXPECT_EQ(output.error().code, 0x80070002u);
+        EXPECT_EQ(err,
+                  "❌ Failed to create MP3 file: strings passed to WinAPI cannot contain "
+                  "NULs\n❌ Path: " +
+                      path + "\n");
+    }
+    for (const char* link : {"link.mp3", "dangling.mp3"}) {
+        auto output = open((folder / link).string(), 2);
+        ASSERT_FALSE(output) << link;
+        EXPECT_NE(err.find("❌ Failed to create MP3 file: Too many levels of symbolic links (os "
+                           "error 40)"),
+                  std::string::npos)
+            << err;
+    }
+    EXPECT_FALSE(fs::exists(folder / "made"));
+    EXPECT_FALSE(fs::exists(folder / "nowhere.txt"));
+    std::ifstream victim(folder / "victim.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
 }
 
 TEST_F(Mp3OutputFile, MoreThanTwoChannelsFailWithoutAFile) {

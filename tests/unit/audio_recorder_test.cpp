@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -124,11 +128,53 @@ TEST_F(Recorder, SetupThatOutlastsItsLimitFailsTheStart) {
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().code, 0x800705B4u);
     EXPECT_FALSE(recorder.is_recording());
-    // The late thread finds the flag cleared and finishes its file at once.
+    // The late thread makes no file and ends without entering its loop.
     ::testing::internal::CaptureStdout();
     std::this_thread::sleep_for(800ms);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("🛑 Stop signal received"),
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().find("🎬 Starting capture loop"),
               std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "slow.mp3"));
+    const auto calls = script->calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "desktop.get_buffer"), 0);
+    EXPECT_EQ(calls.back(), "release enumerator");
+}
+
+// The refused thread shares the flag with every later recording: when its open returns while the
+// next recording runs, it must still capture and write nothing.
+TEST_F(Recorder, RefusedStartStaysSilentWhenItsOpenReturnsDuringTheNextRecording) {
+    const fs::path pipe = folder / "nobody-reads.mp3";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto recorder = make(RecorderTimings{300ms});
+    auto refused = start(recorder, "nobody-reads.mp3");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, 0x800705B4u);
+    ASSERT_TRUE(start(recorder, "next.mp3"));
+
+    // A reader lets the blocked open return.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::testing::internal::CaptureStdout();
+    std::string piped;
+    for (int i = 0; i < 100; ++i) {
+        char buffer[4096];
+        const ssize_t got = ::read(reader, buffer, sizeof buffer);
+        if (got > 0) piped.append(buffer, static_cast<std::size_t>(got));
+        if (got == 0 && i > 10) break;  // the writer has closed its end
+        std::this_thread::sleep_for(20ms);
+    }
+    ::close(reader);
+    EXPECT_TRUE(recorder.stop_capture());
+    const std::string late = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(piped.size(), 0u);
+    // Only the next recording's thread ran a loop to finish.
+    const auto first = late.find("📊 Captured");
+    EXPECT_NE(first, std::string::npos) << late;
+    EXPECT_EQ(late.find("📊 Captured", first + 1), std::string::npos) << late;
+    EXPECT_EQ(late.find("✅ Recording saved: " + pipe.string()), std::string::npos) << late;
+    EXPECT_GT(fs::file_size(folder / "next.mp3"), 0u);
+    // Both threads have let go of their streams.
+    const auto calls = script->calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "release desktop.client"), 2);
 }
 
 TEST_F(Recorder, SetupThatThrowsFailsTheStartAtOnce) {
@@ -177,6 +223,28 @@ TEST_F(Recorder, ThreadOutlivingTheBoundIsLeftToEndByItself) {
     std::this_thread::sleep_for(1200ms);
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("✅ Recording saved: "),
               std::string::npos);
+}
+
+TEST_F(Recorder, PauseAndResumeNeedARunningRecordingAndMayRepeat) {
+    auto recorder = make();
+    for (auto refused : {recorder.pause_capture(), recorder.resume_capture()}) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, 0x80070057u);
+    }
+    ASSERT_TRUE(start(recorder, "paused.mp3"));
+    EXPECT_TRUE(recorder.resume_capture());
+    EXPECT_TRUE(recorder.pause_capture());
+    EXPECT_TRUE(recorder.pause_capture());
+    EXPECT_TRUE(recorder.is_recording());
+    EXPECT_TRUE(recorder.resume_capture());
+    EXPECT_TRUE(recorder.pause_capture());
+    // A stop ends a paused recording like any other, and the next one starts unpaused.
+    EXPECT_EQ(stop(recorder).back(), "✅ Recording stopped gracefully");
+    EXPECT_FALSE(recorder.pause_capture());
+    ASSERT_TRUE(start(recorder, "next.mp3"));
+    std::this_thread::sleep_for(300ms);
+    stop(recorder);
+    EXPECT_GT(fs::file_size(folder / "next.mp3"), fs::file_size(folder / "paused.mp3"));
 }
 
 TEST_F(Recorder, SilentMicrophoneStretchIsPairedWithSilence) {

@@ -121,7 +121,8 @@ TEST_F(DispatchTest, RecorderCommandsAcceptAnyArguments) {
     const std::vector<shell::InvokePayload> payloads = {Json(nullptr), Json::array({1, 2}),
                                                         Json("x"), shell::RawBytes{0x01, 0x02},
                                                         shell::RawBytes{}};
-    for (const char* command : {"is_recording", "stop_desktop_recording"}) {
+    for (const char* command : {"is_recording", "stop_desktop_recording", "pause_desktop_recording",
+                                "resume_desktop_recording"}) {
         for (const auto& payload : payloads) {
             auto answer = app.call(command, payload);
             if (!answer) {

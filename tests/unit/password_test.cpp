@@ -1,9 +1,11 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 
+#include "auth/argon2_run.h"
 #include "auth/auth.h"
 
 namespace wexo::auth {
@@ -48,6 +50,21 @@ TEST(PasswordTest, VerifiesByTheParametersTheStringNames) {
         EXPECT_EQ(verify_password("secret", encoded).value(), true) << encoded;
         EXPECT_EQ(verify_password("Secret", encoded).value(), false) << encoded;
     }
+}
+
+// The work area is mapped for each run, so the string is made here rather than by libargon2:
+// it must be the one libargon2 makes.
+TEST(PasswordTest, HashIsTheStringLibargon2Makes) {
+    const std::vector<unsigned char> salt{0,   1, 2, 250, 251, 252, 253, 254,
+                                          255, 9, 8, 7,   6,   5,   4,   3};
+    const Argon2idHash made = hash_argon2id("pässwörd", salt, {2, 19456, 1}, 32);
+    ASSERT_EQ(made.status, ARGON2_OK);
+    char expected[128];
+    ASSERT_EQ(
+        argon2_hash(2, 19456, 1, "pässwörd", std::strlen("pässwörd"), salt.data(), salt.size(),
+                    nullptr, 32, expected, sizeof expected, Argon2_id, ARGON2_VERSION_13),
+        ARGON2_OK);
+    EXPECT_EQ(made.phc, expected);
 }
 
 TEST(PasswordTest, UnreadableStoredHashIsAHashingError) {

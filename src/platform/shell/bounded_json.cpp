@@ -18,14 +18,14 @@ class Reader final : public nlohmann::json_sax<Json> {
     Json& value() { return root_; }
     const std::string& failure_text() const { return failure_; }
 
-    bool null() override { return add(Json(nullptr)) != nullptr; }
-    bool boolean(bool value) override { return add(Json(value)) != nullptr; }
-    bool number_integer(number_integer_t value) override { return add(Json(value)) != nullptr; }
-    bool number_unsigned(number_unsigned_t value) override { return add(Json(value)) != nullptr; }
+    bool null() override { return scalar(Json(nullptr)); }
+    bool boolean(bool value) override { return scalar(Json(value)); }
+    bool number_integer(number_integer_t value) override { return scalar(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return scalar(Json(value)); }
     bool number_float(number_float_t value, const string_t&) override {
-        return add(Json(value)) != nullptr;
+        return scalar(Json(value));
     }
-    bool string(string_t& value) override { return add(Json(std::move(value))) != nullptr; }
+    bool string(string_t& value) override { return scalar(Json(std::move(value))); }
     // JSON text has no binary values.
     bool binary(binary_t&) override { return false; }
 
@@ -54,6 +54,11 @@ class Reader final : public nlohmann::json_sax<Json> {
         std::unordered_map<std::string, std::size_t> keys;
         std::string key;
     };
+
+    bool scalar(Json value) {
+        add(std::move(value));
+        return true;
+    }
 
     Json* add(Json value) {
         if (open_.empty()) {
