@@ -15,6 +15,7 @@ import {
   makeSounds,
   openPopup,
   playLooped,
+  play,
   powerSplit,
   press,
   shown,
@@ -102,7 +103,10 @@ async function recordAndFinish(seconds = 1.5) {
 
 // Presses FINISH in the pop-up and waits for it to close.
 async function finishAndClose() {
-  await press(session, "FINISH");
+  // With nothing to hand over the window may close before the click is answered.
+  await press(session, "FINISH").catch((error) => {
+    if (error.webdriver !== "no such window") throw error;
+  });
   await session.switchTo(main);
   const until = Date.now() + 20000;
   while ((await session.windowHandles()).length > 1) {
@@ -256,6 +260,36 @@ test("a reload of the pop-up while recording shows the recording and can still S
   await session.waitFor(`return document.querySelector("[data-testid=recording-clock]").textContent === "00:00:00"`);
   await waitForNotes(ann, before + 1);
   assert.deepEqual(await session.invoke("is_recording"), { value: false });
+  await session.switchTo(popup);
+  await finishAndClose();
+});
+
+test("Pause, Resume, Stop: the clock stands still while paused and the paused stretch is not in the file", async () => {
+  const uploads = agent.requests("transcribe").length;
+  await session.switchTo(main);
+  const popup = await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(2000);
+  await press(session, "Pause");
+  await button(session, "Resume");
+  assert.equal(await shown(session, "Pause"), false);
+  assert.equal(await shown(session, "Stop"), true);
+  const frozen = await clockText(session);
+  await play(sounds.tone);
+  await sleep(500);
+  assert.equal(await clockText(session), frozen);
+  await press(session, "Resume");
+  await button(session, "Pause");
+  await sleep(2000);
+  assert.notEqual(await clockText(session), frozen);
+  await press(session, "Stop");
+
+  const upload = (await agent.waitForRequest("transcribe", uploads + 1, 20000)).at(-1);
+  const decoded = await decodeMp3(upload.parts.find((part) => part.name === "file").data, folder, "paused.mp3");
+  assert.ok(decoded.seconds > 3.5 && decoded.seconds < 5.5, `length ${decoded.seconds}`);
+  const power = powerSplit(decoded.samples);
+  assert.ok(power.tone < 1e-5, `the tone played while paused is not in the file: ${JSON.stringify(power)}`);
   await session.switchTo(popup);
   await finishAndClose();
 });
