@@ -28,7 +28,7 @@ for (const scheme of ["light", "dark"]) {
     const auth = await register(session, { username: name, email: `${name}@example.com`, password: "correct horse battery" });
     await storeSessionAndReload(session, { token: auth.token, user: JSON.stringify(auth.user) });
     await waitForText(session, "My Notes");
-    const popup = await openPopup(session);
+    await openPopup(session);
     await shoot(session, `popup-idle-${scheme}`);
     await press(session, "RECORD");
     await button(session, "Pause");
@@ -39,11 +39,13 @@ for (const scheme of ["light", "dark"]) {
     await shoot(session, `popup-paused-${scheme}`);
     await session.invoke("stop_desktop_recording");
 
-    await session.switchTo(main);
-    await session.invoke("notify_recording_started", { noteTitle: "Note - 10:42:07" });
-    await waitForText(session, "Generating notes...");
-    await shoot(session, `placeholder-card-${scheme}`);
-    await session.switchTo(popup);
+    // The main window is always dark: one placeholder card is enough.
+    if (scheme === "dark") {
+      await session.switchTo(main);
+      await session.invoke("notify_recording_started", { noteTitle: "Note - 10:42:07" });
+      await waitForText(session, "Generating notes...");
+      await shoot(session, "placeholder-card");
+    }
   } finally {
     await session.end();
     await driver.stop();
