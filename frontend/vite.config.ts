@@ -33,9 +33,11 @@ export default defineConfig({
               includeDependenciesRecursively: false,
             },
             {
-              priority: 1,
+              // Ranked above the clients, so the shared modules they use stay here rather than
+              // pulling a client into every page's start.
+              priority: 3,
               name: "App",
-              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services|styles|recording[\\/](names|stopwatch|handover|pipeline-ticket|pipeline-steps)\.ts)/,
+              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services[\\/](?!(auth|note|agent|recording)\.service\.ts$)|styles|recording[\\/](names|stopwatch|handover|pipeline-ticket|pipeline-steps)\.ts)/,
             },
           ],
         },

@@ -1,13 +1,25 @@
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "mcp_auth/token_cipher.h"
 #include "support/data_fixture.h"
 #include "support/github_stand_in.h"
+#include "support/temp_folder.h"
 #include "support/tricky_texts.h"
+
+extern char** environ;
 
 namespace wexo::testing {
 namespace {
@@ -331,6 +343,81 @@ TEST_F(GithubTokenTest, RedirectTakesTheTokenToNoOtherHostAndNoOtherScheme) {
         EXPECT_THAT(refused.error(), ::testing::StartsWith("Failed to test GitHub connection: "));
     }
     github->answer_with(200);
+}
+
+// A TLS server whose certificate no authority signed: `openssl s_server` answering every GET.
+class UntrustedTlsServer {
+  public:
+    explicit UntrustedTlsServer(const TempFolder& folder) {
+        const std::string cert = (folder / "cert.pem").string();
+        const std::string key = (folder / "key.pem").string();
+        if (std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                         "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                         key + "' -out '" + cert + "' 2>/dev/null")
+                            .c_str()) != 0)
+            return;
+        port_ = free_port();
+        const std::string accept = std::to_string(port_);
+        const char* argv[] = {"openssl", "s_server",     "-quiet", "-www",
+                              "-accept", accept.c_str(), "-cert",  cert.c_str(),
+                              "-key",    key.c_str(),    nullptr};
+        if (posix_spawnp(&pid_, "openssl", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0)
+            pid_ = -1;
+    }
+    ~UntrustedTlsServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    // Waits until it accepts connections.
+    bool listening() const {
+        for (int i = 0; pid_ > 0 && i < 100; ++i) {
+            const int probe = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address = loopback(port_);
+            const bool connected =
+                connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            close(probe);
+            if (connected) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int port() const { return port_; }
+
+  private:
+    static sockaddr_in loopback(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        return address;
+    }
+    static int free_port() {
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = loopback(0);
+        socklen_t length = sizeof address;
+        bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        close(listener);
+        return ntohs(address.sin_port);
+    }
+
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+TEST_F(GithubTokenTest, ServerWithAnUntrustedCertificateIsRefused) {
+    TempFolder folder("wexo-tls");
+    UntrustedTlsServer server(folder);
+    ASSERT_TRUE(server.listening());
+    github->redirect_to("https://127.0.0.1:" + std::to_string(server.port()) + "/user");
+    const CommandResult refused = test_token("github", kAccessToken);
+    github->answer_with(200);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), ::testing::StartsWith("Failed to test GitHub connection: "));
+    EXPECT_THAT(refused.error(), ::testing::HasSubstr("certificate"));
 }
 
 // Every worker busy with a server that never answers: the time limit frees them, so that the

@@ -12,6 +12,7 @@ import {
   signIn,
   signUp,
   startApp,
+  storedKeys,
   storedSession,
   storeSessionAndReload,
   uniqueName,
@@ -54,7 +55,7 @@ test("a first start shows the sign-in page with empty storage", async () => {
     assert.ok(text.includes(shown), shown);
   }
   assert.equal(await session.property(await session.element("#email"), "placeholder"), "Enter your email or username");
-  assert.deepEqual(await storedSession(session), { token: null, user: null });
+  assert.deepEqual(await storedKeys(session), []);
   assert.equal(await session.execute("return document.documentElement.classList.contains('dark')"), true);
 });
 
@@ -66,7 +67,7 @@ test("signing up without a full name lands on the empty notes grid and sets up t
 
   const stored = await storedSession(session);
   const user = JSON.parse(stored.user);
-  assert.match(stored.token, /^eyJ/);
+  assert.ok(/^eyJ/.test(stored.token), "a session token is stored");
   assert.deepEqual(Object.keys(user), ["id", "email", "username", "full_name", "avatar_url", "is_verified", "is_active"]);
   assert.equal(user.full_name, null);
   ada.id = user.id;
@@ -98,7 +99,7 @@ test("settings show the stored account, with no Full Name row when none was give
 test("logout returns to the page last chosen; sign-in by user name works", async () => {
   await session.click(await link("Logout"));
   await waitForText(session, "Sign up to get started with Wexo.ai");
-  assert.deepEqual(await storedSession(session), { token: null, user: null });
+  assert.deepEqual(await storedKeys(session), []);
 
   agent.reset();
   await switchTo("Sign In");
@@ -111,11 +112,12 @@ test("logout returns to the page last chosen; sign-in by user name works", async
   await waitForText(session, "Enter your credentials to access your account");
 });
 
-test("a wrong password shows Invalid credentials and keeps the form filled", async () => {
-  await signIn(session, ada.email, "wrong-s3cr3t");
+test("a wrong password, submitted by Enter, shows Invalid credentials and keeps the form filled", async () => {
+  await session.type(await session.element("#email"), ada.email);
+  await session.type(await session.element("#password"), "wrong-s3cr3t\uE007");
   await waitForText(session, "Invalid credentials");
   assert.deepEqual(await fieldValues(session, ["email", "password"]), { email: ada.email, password: "wrong-s3cr3t" });
-  assert.deepEqual(await storedSession(session), { token: null, user: null });
+  assert.deepEqual(await storedKeys(session), []);
 });
 
 test("a taken user name shows User already exists and keeps every field", async () => {
@@ -133,7 +135,7 @@ test("markup, right-to-left text and emoji in a full name show as text", async (
   await session.click(await link("Settings"));
   await waitForText(session, "Full Name");
   assert.ok((await bodyText(session)).includes(fullName));
-  assert.equal(await session.execute("return window.hit === undefined && !document.querySelector('main img')"), true);
+  assert.deepEqual(await session.execute("return [window.hit, document.querySelectorAll('main img').length]"), [null, 0]);
   await session.click(await link("Logout"));
   await switchTo("Sign In");
 });
@@ -150,7 +152,7 @@ test("a damaged stored token or a stored user that is not JSON leads to sign-in 
   ]) {
     await storeSessionAndReload(session, stored);
     await waitForText(session, "Enter your credentials to access your account");
-    assert.deepEqual(await storedSession(session), { token: null, user: null }, JSON.stringify(stored.user));
+    assert.deepEqual(await storedKeys(session), [], stored.user.slice(0, 10));
   }
   await storeSessionAndReload(session, { token, user: JSON.stringify(user) });
   await waitForFrame(session);
@@ -177,7 +179,7 @@ test("the loading state shows while the account is checked; an account gone mean
     await lock.release();
   }
   await waitForText(session, "Enter your credentials to access your account");
-  assert.deepEqual(await storedSession(session), { token: null, user: null });
+  assert.deepEqual(await storedKeys(session), []);
 });
 
 test("a restart with the same storage finds the user still signed in", async () => {
@@ -190,6 +192,7 @@ test("a restart with the same storage finds the user still signed in", async () 
   app = await startApp({ agent, data });
   session = app.session;
   await waitForFrame(session);
-  assert.deepEqual(await storedSession(session), before);
+  assert.ok((await storedSession(session)).token === before.token, "the stored token is kept");
+  assert.equal((await storedSession(session)).user, before.user);
   await waitForText(session, "No notes yet");
 });

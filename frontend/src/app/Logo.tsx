@@ -2,7 +2,7 @@ import { motion } from "motion/react";
 import type { MouseEvent } from "react";
 
 const stay = (event: MouseEvent) => event.preventDefault();
-const image = <img src="/logo-wexo.png" alt="Wexo.ai" className="size-8 shrink-0 rounded" />;
+const image = <img src="/logo-wexo.png" alt="Wexo.ai" className="size-8 shrink-0 rounded object-contain" />;
 
 // The sidebar's header while open; the name fades in each time it is shown.
 export function Logo() {

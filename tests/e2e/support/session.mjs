@@ -27,10 +27,24 @@ export async function waitForText(session, text, timeout = 10000) {
   await session.waitFor("return document.body.innerText.includes(arguments[0])", timeout, text);
 }
 
+// Types into a field; text beyond the keyboard's plane (emoji) is set as an input would set it,
+// since the driver drops such characters.
+export async function fill(session, css, text) {
+  const field = await session.element(css);
+  if (!/[\u{10000}-\u{10FFFF}]/u.test(text)) return session.type(field, text);
+  await session.execute(
+    `const field = arguments[0];
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[1]);
+     field.dispatchEvent(new Event("input", { bubbles: true }));`,
+    { "element-6066-11e4-a52e-4f735466cecf": field },
+    text,
+  );
+}
+
 export async function signUp(session, { fullName = "", username, email, password }) {
   await waitForText(session, "Create Account");
   for (const [id, value] of [["fullName", fullName], ["username", username], ["email", email], ["password", password]]) {
-    await session.type(await session.element(`#${id}`), value);
+    await fill(session, `#${id}`, value);
   }
   await session.click(await session.elementWithText("Create Account", "button"));
 }
@@ -52,6 +66,10 @@ export async function fieldValues(session, ids) {
 export async function waitForFrame(session) {
   await session.waitFor("return !!document.querySelector('[data-testid=sidebar-rail]')");
 }
+
+// Which of the two session keys are stored; tests compare this, so a failure never prints a token.
+export const storedKeys = (session) =>
+  session.execute("return ['auth_token', 'user'].filter((key) => localStorage.getItem(key) !== null)");
 
 export const storedSession = (session) =>
   session.execute("return { token: localStorage.getItem('auth_token'), user: localStorage.getItem('user') }");

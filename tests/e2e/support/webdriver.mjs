@@ -194,6 +194,17 @@ export class Session {
     return this.call("GET", `/element/${element}/property/${name}`);
   }
 
+  // Moves the pointer to the element's centre, or to a point of the viewport.
+  async moveTo(target) {
+    const where = typeof target === "string"
+      ? { origin: { "element-6066-11e4-a52e-4f735466cecf": target }, x: 0, y: 0 }
+      : { origin: "viewport", ...target };
+    await this.call("POST", "/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+        actions: [{ type: "pointerMove", duration: 0, ...where }] }],
+    });
+  }
+
   setRect(rect) {
     return this.call("POST", "/window/rect", rect);
   }

@@ -19,13 +19,13 @@ export function NoteCard({ note, onToggleFavorite, onClick }: NoteCardProps) {
       data-note-card={note.id}
       onClick={onClick}
       className="group relative cursor-pointer rounded-xl border border-neutral-200 p-5 shadow-sm transition-all duration-200 hover:scale-[1.02] hover:shadow-lg dark:border-neutral-700"
-      style={{ backgroundColor: background, color: texts?.card }}
+      style={{ backgroundColor: background, color: texts.card }}
     >
       {note.is_favorite && <Star className="absolute top-3 right-3 size-4 fill-yellow-500 text-yellow-500" />}
       <h3 className="mb-3 line-clamp-2 pr-6 text-lg font-semibold">{note.title}</h3>
       <div className="mb-4 min-h-[60px]">
         {note.content ? (
-          <p className="line-clamp-3 text-sm opacity-80" style={{ color: texts?.content }}>
+          <p className="line-clamp-3 text-sm opacity-80" style={{ color: texts.content }}>
             {note.content}
           </p>
         ) : (
@@ -36,7 +36,7 @@ export function NoteCard({ note, onToggleFavorite, onClick }: NoteCardProps) {
         )}
       </div>
       {shown.length > 0 && (
-        <div className="mb-3 flex flex-wrap gap-1.5" style={{ color: texts?.muted }}>
+        <div className="mb-3 flex flex-wrap gap-1.5" style={{ color: texts.muted }}>
           {shown.map((tag, index) => (
             <span key={index} className={chip}>
               {tag}
@@ -59,7 +59,7 @@ export function NoteCard({ note, onToggleFavorite, onClick }: NoteCardProps) {
         >
           <Star
             className={mergeClasses("size-4", note.is_favorite && "fill-yellow-500 text-yellow-500")}
-            style={note.is_favorite ? undefined : { color: texts?.muted ?? "currentColor" }}
+            style={note.is_favorite ? undefined : { color: texts.muted }}
           />
         </button>
       </div>

@@ -77,18 +77,23 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
               size="sm"
               data-favorite-toggle
               onClick={() => void toggleFavorite()}
-              className={note.is_favorite ? "text-yellow-500" : "text-neutral-600 dark:text-neutral-400"}
             >
-              <Star className={mergeClasses("size-4", note.is_favorite && "fill-current")} />
+              {/* Colours on the icons: the page's plain button rules set the buttons' own text colour. */}
+              <Star
+                className={mergeClasses(
+                  "size-4",
+                  note.is_favorite ? "fill-current text-yellow-500" : "text-neutral-600 dark:text-neutral-400",
+                )}
+              />
             </Button>
             <Button
               variant="ghost"
               size="sm"
               data-delete-note
               onClick={() => void deleteNote()}
-              className="text-red-600 hover:text-red-700 dark:text-red-400 dark:hover:text-red-300"
+              className="group"
             >
-              <Trash2 className="size-4" />
+              <Trash2 className="size-4 text-red-600 group-hover:text-red-700 dark:text-red-400 dark:group-hover:text-red-300" />
             </Button>
           </div>
         </div>

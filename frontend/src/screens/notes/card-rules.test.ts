@@ -5,14 +5,12 @@ const fixedTexts = { card: "#1F2937", content: "#374151", muted: "#4B5563" };
 
 describe("cardLook", () => {
   it.each([
-    { color: null, background: "#FFFFFF", texts: undefined },
-    { color: "", background: "#FFFFFF", texts: undefined },
-    { color: "#FFFFFF", background: "#FFFFFF", texts: undefined },
-    // Only the exact text counts as plain.
-    { color: "#ffffff", background: "#ffffff", texts: fixedTexts },
-    { color: "#E0F2FE", background: "#E0F2FE", texts: fixedTexts },
-  ])("$color gives $background", ({ color, background, texts }) => {
-    expect(cardLook(color)).toEqual({ background, ...(texts ? { texts } : {}) });
+    { color: null, background: "#FFFFFF" },
+    { color: "", background: "#FFFFFF" },
+    { color: "#FFFFFF", background: "#FFFFFF" },
+    { color: "#E0F2FE", background: "#E0F2FE" },
+  ])("$color gives $background with dark texts", ({ color, background }) => {
+    expect(cardLook(color)).toEqual({ background, texts: fixedTexts });
   });
 });
 

@@ -1,15 +1,16 @@
 const plainCard = "#FFFFFF";
 
+// Every card gets dark texts: a plain card is white in the dark theme too, where the theme's
+// light text would not show on it.
+const cardTexts = { card: "#1F2937", content: "#374151", muted: "#4B5563" };
+
 export interface CardLook {
   background: string;
-  // Fixed text colours of a coloured card; absent on a plain card, which keeps the theme's.
-  texts?: { card: string; content: string; muted: string };
+  texts: typeof cardTexts;
 }
 
-// Only the exact text "#FFFFFF" counts as plain besides no colour at all.
 export function cardLook(color: string | null): CardLook {
-  if (!color || color === plainCard) return { background: color || plainCard };
-  return { background: color, texts: { card: "#1F2937", content: "#374151", muted: "#4B5563" } };
+  return { background: color || plainCard, texts: cardTexts };
 }
 
 const shownTags = 2;
