@@ -264,8 +264,9 @@ test("a reload of the pop-up while recording shows the recording and can still S
   await finishAndClose();
 });
 
-test("Pause, Resume, Stop: the clock stands still while paused and the paused stretch is not in the file", async () => {
+test("Pause, Resume, Stop: the clock stands still while paused and the paused stretch is not in the file; FINISH works paused", async () => {
   const uploads = agent.requests("transcribe").length;
+  const inserts = agent.requests("insert").length;
   await session.switchTo(main);
   const popup = await openPopup(session);
   await press(session, "RECORD");
@@ -290,8 +291,16 @@ test("Pause, Resume, Stop: the clock stands still while paused and the paused st
   assert.ok(decoded.seconds > 3.5 && decoded.seconds < 5.5, `length ${decoded.seconds}`);
   const power = powerSplit(decoded.samples);
   assert.ok(power.tone < 1e-5, `the tone played while paused is not in the file: ${JSON.stringify(power)}`);
+
+  // FINISH while paused still hands the recording over.
+  await agent.waitForRequest("insert", inserts + 1, 20000);
+  const before = (await notesOf(ann)).length;
   await session.switchTo(popup);
+  await press(session, "RECORD");
+  await press(session, "Pause");
+  await button(session, "Resume");
   await finishAndClose();
+  await waitForNotes(ann, before + 1);
 });
 
 test("a start that fails shows its alert in a dialog that can be answered", async () => {
