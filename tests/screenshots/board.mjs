@@ -1,21 +1,9 @@
 // Screenshots of the task board under Xvfb, written to WEXO_SHOTS (default /tmp/wexo-shots):
 //   tests/support/services.sh xvfb-run -a env WEXO_BINARY=build/src/wexo-ai node tests/screenshots/board.mjs
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
 
 import { card, openBoard, pointerDragStart, pointerDrop, signUp } from "../e2e/support/board.mjs";
 import { Session, startDriver } from "../e2e/support/webdriver.mjs";
-
-const folder = process.env.WEXO_SHOTS ?? "/tmp/wexo-shots";
-mkdirSync(folder, { recursive: true });
-
-async function shoot(session, name) {
-  await sleep(500); // let the transitions settle
-  const png = await session.call("GET", "/screenshot");
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
-  console.log(join(folder, `${name}.png`));
-}
+import { shoot } from "./shots.mjs";
 
 const driver = await startDriver();
 const session = await Session.start(driver);

@@ -1,16 +1,12 @@
 // Screenshots of the agent chat (welcome, a tool in use, a rendered reply) and of the service connections screen,
 // connected and not. Run under the test services and Xvfb:
 //   tests/support/services.sh xvfb-run -a env WEXO_BINARY=build/src/wexo-ai node tests/screenshots/chat.mjs
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 
 import { startAgentStandIn } from "../e2e/support/agent-stand-in.mjs";
 import { startGitHubStandIn } from "../e2e/support/github-stand-in.mjs";
 import { Session, startDriver } from "../e2e/support/webdriver.mjs";
 import { keys, openView, signUp, typeInto, waitForText } from "../e2e/support/workspace.mjs";
-
-const folder = process.env.WEXO_SHOTS ?? "/tmp/wexo-shots";
-mkdirSync(folder, { recursive: true });
+import { shoot } from "./shots.mjs";
 
 const reply = [
   "### Today's plan",
@@ -43,19 +39,12 @@ const driver = await startDriver({
 });
 const session = await Session.start(driver);
 
-async function shot(name) {
-  await new Promise((done) => setTimeout(done, 2000)); // let animations and the scrolling settle
-  const png = await session.screenshot();
-  writeFileSync(join(folder, name), Buffer.from(png, "base64"));
-  console.log(join(folder, name));
-}
-
 try {
   await session.setRect({ width: 1200, height: 800 });
   await signUp(session);
   await openView(session, "Agents");
   await waitForText(session, "Wexo Agents");
-  await shot("chat-welcome.png");
+  await shoot(session, "chat-welcome", 2000);
 
   let release;
   const held = new Promise((resolve) => (release = resolve));
@@ -65,20 +54,20 @@ try {
   const field = () => session.element("textarea[name=message]");
   await typeInto(session, await field(), "What should I do today?" + keys.enter);
   await waitForText(session, "Using tools...");
-  await shot("chat-using-tools.png");
+  await shoot(session, "chat-using-tools", 2000);
   release();
   await waitForText(session, "Anything else?");
-  await shot("chat-reply.png");
+  await shoot(session, "chat-reply", 2000);
 
   await openView(session, "Extensions");
   await waitForText(session, "Available MCP Servers");
-  await shot("connections-not-connected.png");
+  await shoot(session, "connections-not-connected", 2000);
 
   await typeInto(session, await session.element("input[type=password]"), token);
   await session.click(Object.values(await session.execute(
     `return [...document.querySelectorAll("button")].find((b) => b.textContent === "Connect GitHub")`))[0]);
   await waitForText(session, "GitHub connected successfully!");
-  await shot("connections-connected.png");
+  await shoot(session, "connections-connected", 2000);
 } finally {
   await session.end();
   await driver.stop();

@@ -1,23 +1,12 @@
 // Screenshots of the recording pop-up (idle, recording, paused; light and dark system scheme) and
 // of a placeholder card in the notes grid, written to WEXO_SHOTS (default /tmp/wexo-shots):
 //   tests/support/services.sh xvfb-run -a env WEXO_BINARY=build/src/wexo-ai node tests/screenshots/recording.mjs
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { button, openPopup, press } from "../e2e/support/recording.mjs";
 import { register, storeSessionAndReload, uniqueName, waitForText } from "../e2e/support/session.mjs";
 import { Session, startDriver } from "../e2e/support/webdriver.mjs";
-
-const folder = process.env.WEXO_SHOTS ?? "/tmp/wexo-shots";
-mkdirSync(folder, { recursive: true });
-
-async function shoot(session, name) {
-  await sleep(700); // let the transitions settle
-  const png = await session.call("GET", "/screenshot");
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
-  console.log(join(folder, `${name}.png`));
-}
+import { shoot } from "./shots.mjs";
 
 for (const scheme of ["light", "dark"]) {
   const driver = await startDriver(scheme === "dark" ? { GTK_THEME: "Adwaita:dark" } : { GTK_THEME: "Adwaita" });
@@ -29,14 +18,14 @@ for (const scheme of ["light", "dark"]) {
     await storeSessionAndReload(session, { token: auth.token, user: JSON.stringify(auth.user) });
     await waitForText(session, "My Notes");
     await openPopup(session);
-    await shoot(session, `popup-idle-${scheme}`);
+    await shoot(session, `popup-idle-${scheme}`, 700);
     await press(session, "RECORD");
     await button(session, "Pause");
     await sleep(1300);
-    await shoot(session, `popup-recording-${scheme}`);
+    await shoot(session, `popup-recording-${scheme}`, 700);
     await press(session, "Pause");
     await button(session, "Resume");
-    await shoot(session, `popup-paused-${scheme}`);
+    await shoot(session, `popup-paused-${scheme}`, 700);
     await session.invoke("stop_desktop_recording");
 
     // The main window is always dark: one placeholder card is enough.
@@ -44,7 +33,7 @@ for (const scheme of ["light", "dark"]) {
       await session.switchTo(main);
       await session.invoke("notify_recording_started", { noteTitle: "Note - 10:42:07" });
       await waitForText(session, "Generating notes...");
-      await shoot(session, "placeholder-card");
+      await shoot(session, "placeholder-card", 700);
     }
   } finally {
     await session.end();
