@@ -32,7 +32,7 @@ try {
   await session.click(await link("Settings"));
   await waitForText(session, "Account Settings");
   await session.click(await session.element("button[aria-label='Quick actions']"));
-  await shoot(session, "session-settings-dock-open", 300);
+  await shoot(session, "session-settings-dock-open", 1200); // the options enter over about a second
 
   await session.setRect({ width: 700, height: 800 });
   await session.waitFor("return window.innerWidth < 768");
