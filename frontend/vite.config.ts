@@ -29,13 +29,15 @@ export default defineConfig({
               name: (id: string) => /(\w+\.service)\.ts$/.exec(id)![1],
               test: /[\\/]services[\\/](auth|note|agent|recording)\.service\.ts$/,
               priority: 2,
+              // The clients' own imports stay in the shared chunk.
+              includeDependenciesRecursively: false,
             },
             {
               // Ranked above the clients, so the shared modules they use stay here rather than
               // pulling a client into every page's start.
               priority: 3,
               name: "App",
-              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services[\\/](?!\w+\.service\.ts$)|styles)/,
+              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services[\\/](?!(auth|note|agent|recording|task|mcp)\.service\.ts$)|styles|recording[\\/](names|stopwatch|handover|pipeline-ticket|pipeline-steps)\.ts)/,
             },
           ],
         },

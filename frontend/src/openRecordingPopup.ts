@@ -1,27 +1,8 @@
+import popupWindow from "./recording-popup-window.json";
 import { shellService, type WindowOptions } from "./services/shell.service";
 
-export const recordingPopupLabel = "recording-popup";
-
-export const recordingPopupOptions: WindowOptions = {
-  url: "recording-popup.html",
-  title: "Wexo.ai Recording Studio",
-  width: 750,
-  height: 85,
-  x: 100,
-  y: 50,
-  minWidth: 700,
-  minHeight: 80,
-  maxWidth: 900,
-  maxHeight: 100,
-  center: false,
-  resizable: false,
-  decorations: false,
-  alwaysOnTop: true,
-  skipTaskbar: true,
-  transparent: true,
-  shadow: false,
-  dragDrop: false,
-};
+const recordingPopupLabel = popupWindow.label;
+const recordingPopupOptions: WindowOptions = popupWindow.options;
 
 // Asks the shell for the pop-up window and only logs the outcome; a second pop-up is refused
 // by the shell while one exists.

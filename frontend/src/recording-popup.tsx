@@ -1,4 +1,4 @@
 import { mountApp } from "./App";
-import { RecordingPopup } from "./RecordingPopup";
+import { RecordingPopup } from "./screens/recording-popup/RecordingPopup";
 
 mountApp("recording-popup-root", <RecordingPopup />);

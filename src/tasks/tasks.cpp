@@ -19,8 +19,11 @@ Timestamp now_utc() {
 }  // namespace
 
 CommandResult get_tasks(DatabasePool& db, const std::string& user_id) {
+    // Tasks of equal position (every new task starts at 0) come newest first, so that the
+    // order stays the same from one load to the next.
     auto rows = db.fetch_all(
-        "SELECT * FROM tasks WHERE user_id = $1 AND is_deleted = false ORDER BY position ASC",
+        "SELECT * FROM tasks WHERE user_id = $1 AND is_deleted = false "
+        "ORDER BY position ASC, id DESC",
         {Param::text(user_id)});
     if (!rows) return failure("Failed to fetch tasks: " + rows.error());
     auto tasks = decode_rows(*rows, decode_task);

@@ -88,6 +88,20 @@ TEST_F(TasksCommandsTest, ListIsByPositionWithoutDeletedOrForeignTasks) {
     EXPECT_THAT(listed_titles(), ::testing::ElementsAre("b", "a", "c"));
 }
 
+TEST_F(TasksCommandsTest, TasksOfEqualPositionKeepOneOrderNewestFirst) {
+    const Json a = create({{"title", "a"}, {"status", "today"}});
+    const Json placed = create({{"title", "placed"}, {"status", "today"}});
+    ok("update_task_positions",
+       args({{"updates", {{{"id", placed.at("id")}, {"position", 1}, {"status", "today"}}}}}));
+    create({{"title", "b"}, {"status", "today"}});
+    create({{"title", "c"}, {"status", "today"}});
+    // Rewriting a row moves it to the end of the table's storage.
+    ok("toggle_task_completion", args({{"taskId", a.at("id")}}));
+    ok("toggle_task_completion", args({{"taskId", a.at("id")}}));
+    for (int load = 0; load < 3; ++load)
+        EXPECT_THAT(listed_titles(), ::testing::ElementsAre("c", "b", "a", "placed"));
+}
+
 TEST_F(TasksCommandsTest, UpdateSetsGivenValuesAndNeverClearsOne) {
     const Json task = create({{"title", "Plan"},
                               {"description", "d"},

@@ -224,4 +224,20 @@ test("a refused call shows its fallback text and keeps what was typed", async ()
     true,
   );
   await clickText(session, "button", "Cancel");
+  await session.waitFor(`return !document.querySelector("[data-slot=dialog-content]")`);
+
+  // In the note view a refused star changes nothing; a refused delete shows its text.
+  await clickText(session, "[data-note-card] h3", "Kept title");
+  await waitForText(session, "button", "Back to Notes");
+  await session.execute(`localStorage.setItem("auth_token", "not-a-token")`);
+  await clickCss(session, "[data-favorite-toggle]");
+  await clickCss(session, "[data-delete-note]");
+  await promptText(session);
+  await session.call("POST", "/alert/accept", {});
+  await waitForText(session, "p", "Failed to delete note");
+  await session.execute(`localStorage.setItem("auth_token", arguments[0])`, owner.token);
+  const [kept] = await storedNotes(session, owner.token, owner.userId);
+  assert.deepEqual([kept.title, kept.is_favorite], ["Kept title", false]);
+  await clickText(session, "button", "Go Back");
+  await waitForText(session, "[data-note-card] h3", "Kept title");
 });

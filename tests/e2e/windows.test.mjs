@@ -3,29 +3,10 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
+import popupWindow from "../../frontend/src/recording-popup-window.json" with { type: "json" };
 import { Session, startDriver } from "./support/webdriver.mjs";
 
-const popupOptions = {
-  label: "recording-popup",
-  url: "recording-popup.html",
-  title: "Wexo.ai Recording Studio",
-  width: 750,
-  height: 85,
-  x: 100,
-  y: 50,
-  minWidth: 700,
-  minHeight: 80,
-  maxWidth: 900,
-  maxHeight: 100,
-  center: false,
-  resizable: false,
-  decorations: false,
-  alwaysOnTop: true,
-  skipTaskbar: true,
-  transparent: true,
-  shadow: false,
-  dragDrop: false,
-};
+const popupOptions = { label: popupWindow.label, ...popupWindow.options };
 
 let driver;
 let session;

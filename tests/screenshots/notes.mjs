@@ -1,7 +1,5 @@
 // Screenshots of the notes screens under Xvfb, written to WEXO_SHOTS (default /tmp/wexo-shots):
 //   tests/support/services.sh xvfb-run -a env WEXO_BINARY=build/src/wexo-ai node tests/screenshots/notes.mjs
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import {
@@ -14,20 +12,11 @@ import {
   typeInto,
   waitForText,
 } from "../e2e/support/notes.mjs";
-
-const folder = process.env.WEXO_SHOTS ?? "/tmp/wexo-shots";
-mkdirSync(folder, { recursive: true });
-
-async function shoot(session, name) {
-  await sleep(700); // let the transitions settle
-  const png = await session.call("GET", "/screenshot");
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
-  console.log(join(folder, `${name}.png`));
-}
+import { shoot } from "./shots.mjs";
 
 const { driver, session, token, user } = await signedInProgram();
 try {
-  await shoot(session, "notes-empty");
+  await shoot(session, "notes-empty", 700);
   const notes = [
     { title: "Plain card without a colour", content: "Kept in the theme's own text colours." },
     { title: "White card", content: "Exactly #FFFFFF counts as plain.", color: "#FFFFFF", tags: ["one", "two"] },
@@ -46,13 +35,13 @@ try {
   await session.invoke("toggle_favorite", { token, userId: user.id, noteId: favourite.id });
   await session.execute("location.reload()");
   await waitForText(session, "h3", "Groceries");
-  await shoot(session, "notes-grid");
+  await shoot(session, "notes-grid", 700);
 
   await clickText(session, "h3", "Weekly planning call");
   await waitForText(session, "button", "Back to Notes");
   await clickCss(session, "[data-favorite-toggle]");
   await sleep(500);
-  await shoot(session, "note-view");
+  await shoot(session, "note-view", 700);
   await clickText(session, "button", "Back to Notes");
   await waitForText(session, "h1", "My Notes");
 
@@ -60,21 +49,19 @@ try {
   await typeInto(session, "#title", "Meeting notes");
   await typeInto(session, "#content", "First line\uE007Second line");
   await clickCss(session, '[data-note-color="#BFDBFE"]');
-  await shoot(session, "create-dialog");
+  await shoot(session, "create-dialog", 700);
   await clearField(session, "#title");
   await typeInto(session, "#title", "   ");
   await clickCss(session, 'button[type="submit"]');
   await waitForText(session, "div", "Title is required");
-  await shoot(session, "create-dialog-error");
+  await shoot(session, "create-dialog-error", 700);
   await clickText(session, "button", "Cancel");
 
-  // The placeholder card appears once the recording receiver picks up a started recording.
-  await session.execute(
-    `localStorage.setItem("recording_started", JSON.stringify({ noteTitle: "Note - 10:42:07", timestamp: Date.now() }))`,
-  );
+  // The placeholder card appears once the recording receiver hears of a started recording.
+  await session.invoke("notify_recording_started", { noteTitle: "Note - 10:42:07" });
   try {
     await waitForText(session, "span", "Generating notes...", 3000);
-    await shoot(session, "processing-card");
+    await shoot(session, "processing-card", 700);
   } catch {
     console.log("no placeholder card: the recording receiver is not in this build");
   }

@@ -1,5 +1,7 @@
 import type { InvokeArgs, WexoBridge } from "./bridge";
 
+const ownWindow = Symbol("fake bridge window");
+
 // A stand-in for the shell's injected bridge that records calls and answers from a script.
 export function installFakeBridge(
   answer: (command: string, args?: InvokeArgs) => Promise<unknown>,
@@ -28,10 +30,14 @@ export function installFakeBridge(
     },
     metadata: { windowLabel, settings },
   };
-  (globalThis as { window?: unknown }).window = { __wexo: fake };
+  // Under jsdom the bridge joins the document's window; elsewhere it gets a window of its own.
+  if (globalThis.window) globalThis.window.__wexo = fake;
+  else (globalThis as { window?: unknown }).window = { __wexo: fake, [ownWindow]: true };
   return { calls, callbacks };
 }
 
 export function removeFakeBridge() {
-  delete (globalThis as { window?: unknown }).window;
+  const host = globalThis as { window?: Window & { [ownWindow]?: true } };
+  if (host.window?.[ownWindow]) delete host.window;
+  else delete host.window?.__wexo;
 }

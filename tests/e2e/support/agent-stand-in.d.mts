@@ -3,7 +3,7 @@ export interface StandInReply {
   status?: number;
   body?: unknown;
   headers?: Record<string, string>;
-  chunks?: (string | Uint8Array | { delay: number })[];
+  chunks?: (string | Uint8Array | { delay: number } | { until: Promise<unknown> })[];
   end?: "destroy";
   fail?: "destroy";
 }

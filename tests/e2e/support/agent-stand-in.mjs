@@ -8,7 +8,8 @@
 //   agent.requests("insert")[0].json;
 //
 // A reply is { status, body, headers, chunks, fail }: `body` is a text, a Buffer or a value
-// sent as JSON; `chunks` (texts, Buffers, or { delay } in ms) are written one by one, so a test
+// sent as JSON; `chunks` (texts, Buffers, { delay } in ms, or { until } a promise the test
+// settles when it is ready for the rest) are written one by one, so a test
 // can split a line or a multi-byte character; `end: "destroy"` cuts the connection after the
 // chunks; `fail: "destroy"` cuts it before any reply.
 import { createServer } from "node:http";
@@ -141,6 +142,7 @@ async function send(res, { status = 200, body, headers = {}, chunks, end, fail }
     res.flushHeaders();
     for (const chunk of chunks) {
       if (chunk && typeof chunk === "object" && "delay" in chunk) await sleep(chunk.delay);
+      else if (chunk && typeof chunk === "object" && "until" in chunk) await chunk.until;
       else res.write(chunk);
     }
     if (end === "destroy") res.socket.destroy();

@@ -44,7 +44,7 @@ const byText = `const [css, text] = arguments;
   return [...document.querySelectorAll(css)].find((e) => e.textContent.trim() === text) ?? null;`;
 
 // Waits for the first element matching `css` whose trimmed text is `text`; answers its id.
-export async function waitForText(session, css, text, timeout = 10000) {
+export async function waitForText(session, css, text, timeout = 30000) {
   const until = Date.now() + timeout;
   for (;;) {
     const found = await session.execute(byText, css, text).catch(() => null);

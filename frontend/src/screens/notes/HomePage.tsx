@@ -3,7 +3,7 @@ import { useEffect } from "react";
 import { NoteCard } from "./NoteCard";
 import { ProcessingNoteCard } from "./ProcessingNoteCard";
 import { useNotes } from "./use-notes";
-import { useProcessingNotes } from "./use-processing-notes";
+import { useRecordingReceiver } from "./useRecordingReceiver";
 
 export interface HomePageProps {
   onNoteClick: (noteId: number) => void;
@@ -11,7 +11,7 @@ export interface HomePageProps {
 
 export function HomePage({ onNoteClick }: HomePageProps) {
   const { notes, loading, error, loadNotes, toggleFavorite } = useNotes();
-  const { processingNotes } = useProcessingNotes();
+  const { processingNotes } = useRecordingReceiver(loadNotes);
 
   useEffect(() => {
     void loadNotes();

@@ -1,4 +1,64 @@
-// Stands in for the screen until it is built.
+import {
+  closestCorners,
+  DndContext,
+  DragOverlay,
+  KeyboardSensor,
+  MeasuringStrategy,
+  PointerSensor,
+  useSensor,
+  useSensors,
+} from "@dnd-kit/core";
+import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
+import { taskColumns } from "./board";
+import { ColumnPanel } from "./ColumnPanel";
+import { FloatingTaskCard } from "./FloatingTaskCard";
+import { useTaskBoard } from "./useTaskBoard";
+
+// The task board: four columns of cards to add, complete, drag and clear.
 export function TasksPage() {
-  return <div className="flex flex-1 items-center justify-center text-muted-foreground">Tasks</div>;
+  const board = useTaskBoard();
+  const sensors = useSensors(
+    // A press that moves less than this stays a click.
+    useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
+  return (
+    <div className="min-h-0 flex-1 overflow-y-auto overflow-x-hidden bg-background p-4 md:p-6 lg:p-8">
+      <div className="mx-auto max-w-[80rem]">
+        <h1 className="mb-4 md:mb-6 lg:mb-8 text-2xl md:text-3xl lg:text-4xl font-bold text-foreground">
+          Tasks
+        </h1>
+        {board.loading ? (
+          <div className="flex min-h-[200px] items-center justify-center text-muted-foreground">Loading tasks...</div>
+        ) : (
+          <DndContext
+            sensors={sensors}
+            collisionDetection={closestCorners}
+            // Cards change columns mid-drag, so their places are measured afresh as they move.
+            measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
+            onDragStart={board.dragStart}
+            onDragOver={board.dragOver}
+            onDragEnd={board.dragEnd}
+            onDragCancel={board.dragCancel}
+          >
+            <div className="grid grid-cols-1 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4 gap-4 md:gap-5 lg:gap-6">
+              {taskColumns.map((column) => (
+                <ColumnPanel
+                  key={column.id}
+                  column={column}
+                  cards={board.columns[column.id]}
+                  addText={board.addTexts[column.id]}
+                  onAddTextChange={(text) => board.setAddText(column.id, text)}
+                  onAdd={() => void board.addTask(column.id)}
+                  onToggle={board.toggleTask}
+                  onClear={() => void board.clearColumn(column.id)}
+                />
+              ))}
+            </div>
+            <DragOverlay>{board.activeCard && <FloatingTaskCard card={board.activeCard} />}</DragOverlay>
+          </DndContext>
+        )}
+      </div>
+    </div>
+  );
 }

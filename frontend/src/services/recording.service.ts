@@ -1,0 +1,122 @@
+import { isRecordingPath, recordingPath } from "../recording/names";
+import { paused, resumed, startedStopwatch } from "../recording/stopwatch";
+import { errorText, invoke } from "./bridge";
+import { shellService } from "./shell.service";
+import { type RecordingInProgressRecord, storage, storageKeys } from "./storage";
+
+function storedRecording(): RecordingInProgressRecord | null {
+  const text = storage.read(storageKeys.recordingInProgress);
+  if (!text) return null;
+  try {
+    return JSON.parse(text) as RecordingInProgressRecord;
+  } catch {
+    return null;
+  }
+}
+
+function storeRecording(record: RecordingInProgressRecord | null) {
+  try {
+    if (record) storage.write(storageKeys.recordingInProgress, JSON.stringify(record));
+    else storage.remove(storageKeys.recordingInProgress);
+  } catch (error) {
+    console.warn("⚠️ Could not keep the recording's state:", error);
+  }
+}
+
+export type RunningRecording = Omit<RecordingInProgressRecord, "outputPath"> & { outputPath: string | null };
+
+// The page's client of the process-wide recorder. The path of the running recording is kept
+// here, since stopping answers none, and in storage for a reloaded pop-up page.
+export class RecordingService {
+  static currentRecordingPath: string | null = null;
+
+  static async startRecording(): Promise<string> {
+    try {
+      const path = recordingPath(await shellService.downloadDir(), new Date());
+      console.log("🎙️ Starting MIC + DESKTOP recording to:", path);
+      await invoke("start_desktop_recording", { outputPath: path });
+      RecordingService.currentRecordingPath = path;
+      storeRecording({ outputPath: path, ...startedStopwatch(Date.now()) });
+      console.log("✅ MIC + DESKTOP recording started successfully");
+      return path;
+    } catch (failure) {
+      console.error("❌ Failed to start recording:", failure);
+      throw new Error(`Failed to start recording: ${errorText(failure)}`);
+    }
+  }
+
+  static async stopRecording(): Promise<string> {
+    try {
+      console.log("🛑 Stopping recording...");
+      await invoke("stop_desktop_recording");
+      const path = RecordingService.currentRecordingPath;
+      RecordingService.currentRecordingPath = null;
+      storeRecording(null);
+      console.log("✅ Recording stopped successfully");
+      if (path === null) throw new Error("No recording path found");
+      return path;
+    } catch (failure) {
+      console.error("❌ Failed to stop recording:", failure);
+      throw new Error(`Failed to stop recording: ${String(failure)}`);
+    }
+  }
+
+  // Both answer the recorder's own text, which names the failure already.
+  static async pauseRecording(at = Date.now()): Promise<RecordingInProgressRecord | null> {
+    return RecordingService.switchPause("pause_desktop_recording", "pause", (record) => paused(record, at));
+  }
+
+  static async resumeRecording(at = Date.now()): Promise<RecordingInProgressRecord | null> {
+    return RecordingService.switchPause("resume_desktop_recording", "resume", (record) => resumed(record, at));
+  }
+
+  private static async switchPause(
+    command: string,
+    verb: string,
+    change: (record: RecordingInProgressRecord) => RecordingInProgressRecord,
+  ) {
+    try {
+      console.log(verb === "pause" ? "⏸️ Pausing recording..." : "▶️ Resuming recording...");
+      await invoke(command);
+    } catch (failure) {
+      console.error(`❌ Failed to ${verb} recording:`, failure);
+      throw new Error(errorText(failure));
+    }
+    const stored = storedRecording();
+    const record = stored && change(stored);
+    storeRecording(record);
+    return record;
+  }
+
+  static async isRecording(): Promise<boolean> {
+    try {
+      return await invoke<boolean>("is_recording");
+    } catch (failure) {
+      console.error("❌ Failed to check recording status:", failure);
+      return false;
+    }
+  }
+
+  // A recording that runs while this page starts afresh: its stored state, with the path only
+  // when it is a recording file in Downloads. Null when the recorder is idle.
+  static async runningRecording(): Promise<RunningRecording | null> {
+    if (!(await RecordingService.isRecording())) {
+      storeRecording(null);
+      return null;
+    }
+    const stored = storedRecording();
+    const downloads = await shellService.downloadDir().catch(() => "");
+    if (!stored || typeof stored.outputPath !== "string" || !isRecordingPath(stored.outputPath, downloads)) {
+      console.warn("⚠️ The recorder is running, but its file is not known");
+      return { outputPath: null, ...startedStopwatch(Date.now()) };
+    }
+    RecordingService.currentRecordingPath = stored.outputPath;
+    return stored;
+  }
+
+  static getCurrentRecordingPath(): string | null {
+    return RecordingService.currentRecordingPath;
+  }
+}
+
+export const recordingService = RecordingService;

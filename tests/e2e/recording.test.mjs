@@ -1,0 +1,328 @@
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { startAgentStandIn } from "./support/agent-stand-in.mjs";
+import {
+  acceptAlert,
+  alertText,
+  button,
+  captureConsole,
+  clockText,
+  consoleLines,
+  decodeMp3,
+  keepMonitorsLive,
+  makeSounds,
+  openPopup,
+  playLooped,
+  play,
+  powerSplit,
+  press,
+  shown,
+} from "./support/recording.mjs";
+import { agentApiKey, register, startApp, storeSessionAndReload, uniqueName, waitForText } from "./support/session.mjs";
+import { tempFolder } from "./support/webdriver.mjs";
+
+const transcript = "Stand-in transcript of the recording";
+const password = "correct horse battery";
+let agent;
+let driver;
+let session;
+let main;
+let sounds;
+let folder;
+let stopMonitors;
+let ann;
+let bob;
+
+const account = (name) => ({ username: name, email: `${name}@example.com`, password, full_name: name });
+
+before(async () => {
+  folder = tempFolder("recording");
+  sounds = await makeSounds(folder);
+  stopMonitors = keepMonitorsLive();
+  agent = await startAgentStandIn({ apiKey: agentApiKey });
+  agent.script("transcribe", { body: { enhanced_text: transcript } });
+  ({ driver, session } = await startApp({ agent }));
+  main = await session.currentHandle();
+  ann = await register(session, account(uniqueName("ann")));
+  bob = await register(session, account(uniqueName("bob")));
+  await signInAs(ann);
+});
+
+after(async () => {
+  await session?.end();
+  await driver?.stop();
+  await agent?.close();
+  stopMonitors?.();
+});
+
+async function signInAs(auth) {
+  await session.switchTo(main);
+  await storeSessionAndReload(session, { token: auth.token, user: JSON.stringify(auth.user) });
+  await waitForText(session, "My Notes");
+}
+
+async function notesOf(auth) {
+  const { value, error } = await session.invoke("get_notes", { token: auth.token, userId: auth.user.id });
+  if (error) throw new Error(error);
+  return value;
+}
+
+// Waits in the main window until the user has `count` notes.
+async function waitForNotes(auth, count, timeout = 30000) {
+  await session.switchTo(main);
+  const until = Date.now() + timeout;
+  for (;;) {
+    const notes = await notesOf(auth);
+    if (notes.length >= count) return notes;
+    if (Date.now() > until) throw new Error(`${auth.user.username} has ${notes.length} notes, wanted ${count}`);
+    await sleep(200);
+  }
+}
+
+const showView = (label) =>
+  session.execute(`[...document.querySelectorAll("a")].find((a) => a.textContent.trim() === arguments[0]).click()`, label);
+
+// A transcription that answers only after the delay, so that its placeholder can be seen.
+const slowTranscription = (delay) =>
+  agent.scriptOnce("transcribe", {
+    headers: { "content-type": "application/json" },
+    chunks: [{ delay }, JSON.stringify({ enhanced_text: transcript })],
+  });
+
+// Records for a moment in a newly opened pop-up and presses FINISH; the pop-up closes.
+async function recordAndFinish(seconds = 1.5) {
+  await session.switchTo(main);
+  await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(seconds * 1000);
+  await finishAndClose();
+}
+
+// Presses FINISH in the pop-up and waits for it to close.
+async function finishAndClose() {
+  // With nothing to hand over the window may close before the click is answered.
+  await press(session, "FINISH").catch((error) => {
+    if (error.webdriver !== "no such window") throw error;
+  });
+  await session.switchTo(main);
+  const until = Date.now() + 20000;
+  while ((await session.windowHandles()).length > 1) {
+    if (Date.now() > until) throw new Error("the pop-up stayed open");
+    await sleep(100);
+  }
+}
+
+// The titles of the grid's placeholder cards, once there is one.
+const placeholderTitles = `const titles = [...document.querySelectorAll("h3")]
+    .filter((h) => h.parentElement.textContent.includes("Generating notes..."))
+    .map((h) => h.textContent);
+  return titles.length ? titles : null;`;
+
+const storedHandovers = () =>
+  session.execute(`return Object.keys(localStorage).filter((key) => key.startsWith("audio_to_process:"))`);
+
+test("RECORD, then Stop: the pop-up turns both sources into a transcribed note in the grid", async () => {
+  await session.switchTo(main);
+  const popup = await openPopup(session);
+  await captureConsole(session);
+  const stopTone = playLooped(sounds.tone);
+  const stopSpeech = playLooped(sounds.speech, "micfeed");
+  try {
+    await press(session, "RECORD");
+    await button(session, "Stop");
+    assert.equal(await shown(session, "Pause"), true);
+    await sleep(4000);
+    assert.notEqual(await clockText(session), "00:00:00");
+    await press(session, "Stop");
+  } finally {
+    await stopTone();
+    await stopSpeech();
+  }
+  await session.waitFor(`return document.querySelector("[data-testid=recording-clock]").textContent === "00:00:00"`);
+  assert.equal(await shown(session, "Stop"), false);
+
+  const [upload] = await agent.waitForRequest("transcribe", 1, 20000).catch(async (error) => {
+    throw new Error(`${error.message}\n${(await consoleLines(session)).join("\n")}`);
+  });
+  const file = upload.parts.find((part) => part.name === "file");
+  assert.equal(file.filename, "recording.mp3");
+  assert.equal(file.type, "audio/mpeg");
+  assert.equal(upload.parts.find((part) => part.name === "context")?.data.toString(), "voice recording");
+  const decoded = await decodeMp3(file.data, folder);
+  assert.equal(decoded.type, "mp3");
+  assert.ok(decoded.seconds > 3.5 && decoded.seconds < 7, `length ${decoded.seconds}`);
+  const power = powerSplit(decoded.samples);
+  assert.ok(power.tone > 1e-3, `the played tone is in the file: ${JSON.stringify(power)}`);
+  assert.ok(power.other > 1e-4, `the speech is in the file: ${JSON.stringify(power)}`);
+
+  const [insert] = await agent.waitForRequest("insert", 1, 20000).catch(async (error) => {
+    const text = await alertText(session, 100).catch(() => "no alert");
+    throw new Error(`${error.message}\n${text}\n${(await consoleLines(session).catch((e) => [String(e)])).join("\n")}`);
+  });
+  assert.equal(insert.json.user_id, ann.user.id);
+  assert.equal(insert.json.text, transcript);
+  assert.equal(insert.json.metadata.type, "voice_recording");
+  assert.equal(insert.json.metadata.source, "audio_transcription");
+
+  const [note] = await waitForNotes(ann, 1);
+  assert.match(note.title, /^Note - \d\d:\d\d:\d\d$/);
+  assert.equal(note.content, transcript);
+  assert.deepEqual(note.tags, ["voice-recording", "transcription"]);
+  assert.equal(note.color, "#E0F2FE");
+  await waitForText(session, note.title);
+  await waitForText(session, transcript);
+  await session.switchTo(popup);
+  await finishAndClose();
+});
+
+test("RECORD, FINISH: the pop-up closes, the grid shows a placeholder and then the note", async () => {
+  const before = (await notesOf(ann)).length;
+  slowTranscription(3000);
+  await session.switchTo(main);
+  await session.click(await session.element("[aria-label='Quick actions']"));
+  await session.click(await session.elementWithText("Open pop-up view", "button"));
+  await session.switchToLabel("recording-popup");
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(1500);
+  await finishAndClose();
+  const [title] = await session.waitFor(placeholderTitles, 10000);
+  assert.match(title, /^Note - \d\d:\d\d:\d\d$/);
+  assert.equal((await session.windowHandles()).length, 1);
+  const notes = await waitForNotes(ann, before + 1);
+  assert.equal(notes[0].title, title);
+  assert.equal(notes[0].content, transcript);
+  await session.waitFor(`return !document.body.innerText.includes("Generating notes...")`, 10000);
+  await waitForText(session, transcript);
+});
+
+test("two hand-overs made while another view is shown are both processed", async () => {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  await showView("Tasks");
+  await recordAndFinish();
+  await recordAndFinish();
+  assert.equal((await storedHandovers()).length, 2);
+  await showView("Home");
+  const notes = await waitForNotes(ann, before + 2);
+  assert.notEqual(notes[0].title, notes[1].title);
+  await session.waitFor(`return Object.keys(localStorage).every((key) => !key.startsWith("audio_to_process:"))`);
+});
+
+test("a hand-over of one user waits while another is signed in", async () => {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  await showView("Tasks");
+  await recordAndFinish();
+  await signInAs(bob);
+  const uploads = agent.requests("transcribe").length;
+  await sleep(2000);
+  assert.equal((await storedHandovers()).length, 1);
+  assert.equal(agent.requests("transcribe").length, uploads);
+  assert.equal((await notesOf(bob)).length, 0);
+  await signInAs(ann);
+  await waitForNotes(ann, before + 1);
+  assert.equal((await notesOf(bob)).length, 0);
+});
+
+test("Stop, then FINISH before the pop-up's pipeline ends still gives the note", async () => {
+  const before = (await notesOf(ann)).length;
+  slowTranscription(4000);
+  await session.switchTo(main);
+  await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(1500);
+  await press(session, "Stop");
+  await agent.waitForRequest("transcribe", agent.requests("transcribe").length + 1, 10000);
+  await finishAndClose();
+  const notes = await waitForNotes(ann, before + 1);
+  assert.equal(notes[0].content, transcript);
+  await sleep(5000);
+  assert.equal((await notesOf(ann)).length, before + 1);
+});
+
+test("a reload of the pop-up while recording shows the recording and can still Stop it", async () => {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  const popup = await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(1500);
+  await session.call("POST", "/refresh", {});
+  await button(session, "Stop");
+  assert.notEqual(await clockText(session), "00:00:00");
+  assert.equal(await session.execute(`return [...document.querySelectorAll("button")].find((b) => b.textContent === "RECORD").disabled`), true);
+  await press(session, "Stop");
+  await session.waitFor(`return document.querySelector("[data-testid=recording-clock]").textContent === "00:00:00"`);
+  await waitForNotes(ann, before + 1);
+  assert.deepEqual(await session.invoke("is_recording"), { value: false });
+  await session.switchTo(popup);
+  await finishAndClose();
+});
+
+test("Pause, Resume, Stop: the clock stands still while paused and the paused stretch is not in the file; FINISH works paused", async () => {
+  const uploads = agent.requests("transcribe").length;
+  const inserts = agent.requests("insert").length;
+  await session.switchTo(main);
+  const popup = await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(2000);
+  await press(session, "Pause");
+  await button(session, "Resume");
+  assert.equal(await shown(session, "Pause"), false);
+  assert.equal(await shown(session, "Stop"), true);
+  const frozen = await clockText(session);
+  await play(sounds.tone);
+  await sleep(500);
+  assert.equal(await clockText(session), frozen);
+  await press(session, "Resume");
+  await button(session, "Pause");
+  await sleep(2000);
+  assert.notEqual(await clockText(session), frozen);
+  await press(session, "Stop");
+
+  const upload = (await agent.waitForRequest("transcribe", uploads + 1, 20000)).at(-1);
+  const decoded = await decodeMp3(upload.parts.find((part) => part.name === "file").data, folder, "paused.mp3");
+  assert.ok(decoded.seconds > 3.5 && decoded.seconds < 5.5, `length ${decoded.seconds}`);
+  const power = powerSplit(decoded.samples);
+  assert.ok(power.tone < 1e-5, `the tone played while paused is not in the file: ${JSON.stringify(power)}`);
+
+  // FINISH while paused still hands the recording over.
+  await agent.waitForRequest("insert", inserts + 1, 20000);
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(popup);
+  await press(session, "RECORD");
+  await press(session, "Pause");
+  await button(session, "Resume");
+  await finishAndClose();
+  await waitForNotes(ann, before + 1);
+});
+
+test("a start that fails shows its alert in a dialog that can be answered", async () => {
+  await session.switchTo(main);
+  const popup = await openPopup(session);
+  await session.switchTo(main);
+  const { value: started } = await session.invoke("start_desktop_recording", {
+    outputPath: `${process.env.HOME}/Downloads/held-by-another.mp3`,
+  });
+  assert.equal(started, "Desktop recording started");
+  try {
+    await session.switchTo(popup);
+    await press(session, "RECORD");
+    const text = await alertText(session);
+    assert.match(text, /^Failed to start recording: Error: Failed to start recording: Failed to start recording: .*0x80070057/);
+    await acceptAlert(session);
+    assert.equal(await shown(session, "Stop"), false);
+    assert.equal(await session.execute(`return [...document.querySelectorAll("button")].find((b) => b.textContent === "RECORD").disabled`), false);
+  } finally {
+    await session.switchTo(main);
+    await session.invoke("stop_desktop_recording");
+  }
+  await session.switchTo(popup);
+  await finishAndClose();
+});

@@ -1,0 +1,158 @@
+// Helpers of the recording tests: sound played into the test's PulseAudio sinks, the decoded
+// recordings, a signed-in user, the pop-up and its dialogs.
+import { execFile, spawn } from "node:child_process";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import popupWindow from "../../../frontend/src/recording-popup-window.json" with { type: "json" };
+
+const run = promisify(execFile);
+
+export const toneHz = 660;
+const decodeRate = 16000;
+
+// A 660 Hz tone of the given length, and a spoken sentence, as 48 kHz WAV files.
+export async function makeSounds(folder, toneSeconds = 3) {
+  const tone = join(folder, "tone.wav");
+  const speech = join(folder, "speech.wav");
+  const spoken = join(folder, "spoken.wav");
+  await run("sox", ["-n", "-r", "48000", "-c", "1", tone, "synth", String(toneSeconds), "sine", String(toneHz), "vol", "0.5"]);
+  await run("espeak-ng", ["-w", spoken, "Testing the recorder, one two three, the quick brown fox."]);
+  await run("sox", [spoken, "-r", "48000", speech]);
+  return { tone, speech };
+}
+
+// Readers asking for low latency, so that the null sinks deliver their sound at once.
+export function keepMonitorsLive() {
+  const readers = ["speaker.monitor", "micfeed.monitor"].map((device) =>
+    spawn("parec", ["-d", device, "--latency-msec=20"], { stdio: ["ignore", "ignore", "ignore"] }),
+  );
+  return () => readers.forEach((reader) => reader.kill());
+}
+
+// Plays the file into the device (the default sink when none) and resolves once it has played.
+export const play = (file, device) => run("paplay", device ? [`--device=${device}`, file] : [file]);
+
+// Plays the file over and over until stopped.
+export function playLooped(file, device) {
+  let playing = true;
+  const done = (async () => {
+    while (playing) await play(file, device);
+  })();
+  return async () => {
+    playing = false;
+    await done;
+  };
+}
+
+// The MP3's length and its samples as mono 16 kHz.
+export async function decodeMp3(bytes, folder, name = "upload.mp3") {
+  const file = join(folder, name);
+  writeFileSync(file, bytes);
+  const { stdout: seconds } = await run("soxi", ["-D", file]);
+  const { stdout: type } = await run("soxi", ["-t", file]);
+  const raw = join(folder, `${name}.raw`);
+  await run("sox", [file, "-t", "raw", "-r", String(decodeRate), "-c", "1", "-e", "signed", "-b", "16", raw]);
+  const data = readFileSync(raw);
+  const samples = new Float32Array(data.length / 2);
+  for (let i = 0; i < samples.length; i++) samples[i] = data.readInt16LE(i * 2) / 32768;
+  return { type: type.trim(), seconds: Number(seconds), samples };
+}
+
+// Mean power of the tone and of everything else, over blocks of 0.1 s (Goertzel per block).
+export function powerSplit(samples) {
+  const size = decodeRate / 10;
+  const coefficient = 2 * Math.cos((2 * Math.PI * toneHz) / decodeRate);
+  let tone = 0;
+  let total = 0;
+  let blocks = 0;
+  for (let start = 0; start + size <= samples.length; start += size, blocks++) {
+    let s1 = 0;
+    let s2 = 0;
+    let energy = 0;
+    for (let i = start; i < start + size; i++) {
+      const s0 = samples[i] + coefficient * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+      energy += samples[i] * samples[i];
+    }
+    const magnitude = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    const blockTone = Math.min(energy, (2 * magnitude) / size);
+    tone += blockTone;
+    total += energy;
+  }
+  const n = Math.max(1, blocks * size);
+  return { tone: tone / n, other: (total - tone) / n };
+}
+
+export async function openPopup(session) {
+  const { error } = await session.invoke("plugin:webview.create_window", {
+    options: { label: popupWindow.label, ...popupWindow.options },
+  });
+  if (error) throw new Error(error);
+  const handle = await session.switchToLabel(popupWindow.label);
+  // RECORD is enabled once the pop-up has looked for a running recording.
+  await session.waitFor(`return [...document.querySelectorAll("button")].some((b) => b.textContent === "RECORD" && !b.disabled)`);
+  return handle;
+}
+
+// The pop-up's button with the face text or tooltip.
+export async function button(session, name) {
+  return session.waitFor(
+    `return [...document.querySelectorAll("button")].find((b) => b.title === arguments[0] || b.textContent === arguments[0]) || null`,
+    10000,
+    name,
+  );
+}
+
+export async function press(session, name) {
+  const found = await button(session, name);
+  await session.click(Object.values(found)[0]);
+}
+
+export async function shown(session, name) {
+  return session.execute(
+    `return [...document.querySelectorAll("button")].some((b) => b.title === arguments[0] || b.textContent === arguments[0])`,
+    name,
+  );
+}
+
+export const clockText = (session) =>
+  session.execute(`return document.querySelector("[data-testid=recording-clock]").textContent`);
+
+// The text of the open dialog, waiting for one to open.
+export async function alertText(session, timeout = 20000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await session.call("GET", "/alert/text");
+    } catch (error) {
+      if (error.webdriver !== "no such alert" || Date.now() > until) throw error;
+    }
+    await sleep(100);
+  }
+}
+
+export const acceptAlert = (session) => session.call("POST", "/alert/accept", {});
+
+export async function downloadsFiles() {
+  const { readdirSync } = await import("node:fs");
+  return readdirSync(join(process.env.HOME, "Downloads")).filter((name) => name.endsWith(".mp3"));
+}
+
+// Keeps the current page's console lines in the page, for `consoleLines`.
+export const captureConsole = (session) =>
+  session.execute(`
+    if (window.__lines) return;
+    window.__lines = [];
+    for (const level of ["log", "warn", "error"]) {
+      const original = console[level].bind(console);
+      console[level] = (...args) => {
+        window.__lines.push(args.map((arg) => (typeof arg === "string" ? arg : JSON.stringify(arg) ?? String(arg))).join(" "));
+        original(...args);
+      };
+    }`);
+
+export const consoleLines = (session) => session.execute(`return window.__lines || []`);
