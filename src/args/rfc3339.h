@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "database/database.h"
+#include "common/time_point.h"
 
 namespace wexo::args {
 

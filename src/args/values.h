@@ -9,7 +9,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
-#include "database/database.h"
+#include "common/time_point.h"
 
 // Readers of single JSON values by kind; each fails with the JSON reader's cause.
 namespace wexo::args {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/command_result.h"
 #include "common/result.h"
 #include "database/database.h"
-#include "lib/command_result.h"
 #include "requests/requests.h"
 
 namespace wexo::auth {

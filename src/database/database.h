@@ -12,13 +12,9 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "common/time_point.h"
 
 namespace wexo {
-
-// A UTC point in time at PostgreSQL's precision. 64-bit microseconds from 1970 end a few days
-// before PostgreSQL's last year (294276), so the count is wider.
-__extension__ using TimestampCount = __int128;
-using Timestamp = std::chrono::sys_time<std::chrono::duration<TimestampCount, std::micro>>;
 
 // One statement parameter with its PostgreSQL type; a null keeps its type.
 class Param {

@@ -10,8 +10,8 @@
 
 #include "args/arg_reader.h"
 #include "auth/auth.h"
+#include "common/command_result.h"
 #include "database/database.h"
-#include "lib/command_result.h"
 #include "lib/events.h"
 #include "lib/recording_commands.h"
 #include "mcp_auth/mcp_auth.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/command_result.h"
+#include "common/command_result.h"
 #include "platform/shell/app_handle.h"
 
 namespace wexo {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_result.h"
+#include "common/command_result.h"
 
 namespace wexo {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "common/command_result.h"
 #include "database/database.h"
-#include "lib/command_result.h"
 #include "records/mcp_auth.h"
 #include "requests/requests.h"
 

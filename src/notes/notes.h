@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/command_result.h"
 #include "database/database.h"
-#include "lib/command_result.h"
 #include "requests/requests.h"
 
 namespace wexo::notes {

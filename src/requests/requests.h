@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "database/database.h"
+#include "common/time_point.h"
 
 // The structured arguments of the data commands, fields in their declared order.
 namespace wexo {

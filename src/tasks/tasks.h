@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/command_result.h"
 #include "database/database.h"
-#include "lib/command_result.h"
 #include "requests/requests.h"
 
 namespace wexo::tasks {

@@ -13,9 +13,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/command_result.h"
 #include "common/json.h"
 #include "database/database.h"
-#include "lib/command_result.h"
 #include "platform/shell/app_handle.h"
 #include "platform/shell/invoke.h"
 

@@ -16,7 +16,7 @@
 #include "platform/shell/invoke.h"
 #include "platform/shell/plugin.h"
 #include "platform/shell/router.h"
-#include "shell_context/shell_context.h"
+#include "platform/shell/window_config.h"
 
 namespace wexo::shell {
 

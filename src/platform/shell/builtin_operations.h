@@ -4,7 +4,7 @@
 
 #include "common/result.h"
 #include "platform/shell/plugin.h"
-#include "shell_context/shell_context.h"
+#include "platform/shell/window_config.h"
 
 namespace wexo::shell {
 

@@ -13,7 +13,7 @@
 
 #include "common/json.h"
 #include "platform/shell/handles.h"
-#include "shell_context/shell_context.h"
+#include "platform/shell/window_config.h"
 
 namespace wexo::shell {
 
