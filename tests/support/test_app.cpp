@@ -33,34 +33,10 @@ int RecordingResponder::answer_count() const {
     return answers_;
 }
 
-TestApp::TestApp(int workers) {
-    for (int index = 0; index < workers; ++index) workers_.emplace_back([this] { work(); });
-}
+TestApp::TestApp(int workers) : workers_(static_cast<std::size_t>(workers)) {}
 
 TestApp::~TestApp() {
     join_tasks();
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    queued_.notify_all();
-    for (auto& worker : workers_) worker.join();
-}
-
-void TestApp::work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        auto task = std::move(queue_.front());
-        queue_.pop_front();
-        ++running_;
-        lock.unlock();
-        task();
-        lock.lock();
-        --running_;
-        if (queue_.empty() && running_ == 0) idle_.notify_all();
-    }
 }
 
 CommandResult TestApp::call(std::string_view command, Json args) {
@@ -100,7 +76,7 @@ int TestApp::spawned() const {
 
 void TestApp::join_tasks() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+    idle_.wait(lock, [this] { return pending_ == 0; });
 }
 
 Status<> TestApp::emit_all(std::string_view event, const Json& payload) {
@@ -114,9 +90,13 @@ void TestApp::spawn(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
         ++spawned_;
-        queue_.push_back(std::move(task));
+        ++pending_;
     }
-    queued_.notify_one();
+    workers_.spawn([this, task = std::move(task)] {
+        task();
+        std::lock_guard lock(mutex_);
+        if (--pending_ == 0) idle_.notify_all();
+    });
 }
 
 }  // namespace wexo::testing

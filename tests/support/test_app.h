@@ -2,14 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "database/database.h"
 #include "platform/shell/app_handle.h"
 #include "platform/shell/invoke.h"
+#include "platform/shell/worker_pool.h"
 
 namespace wexo::testing {
 
@@ -47,8 +46,8 @@ struct EmittedEvent {
     Json payload;
 };
 
-// The running application without windows: events are recorded, spawned tasks run on a small
-// pool of worker threads; `join_tasks` (and destruction) waits until every task has ended.
+// The running application without windows: events are recorded, spawned tasks run on the
+// shell's worker pool; `join_tasks` (and destruction) waits until every task has ended.
 class TestApp : public shell::AppHandle {
   public:
     explicit TestApp(int workers = 4);
@@ -85,19 +84,14 @@ class TestApp : public shell::AppHandle {
     shell::ManagedState& state() override { return state_; }
 
   private:
-    void work();
-
     shell::ManagedState state_;
     mutable std::mutex mutex_;
-    std::condition_variable queued_;
     std::condition_variable idle_;
-    std::deque<std::function<void()>> queue_;
-    int running_ = 0;
+    int pending_ = 0;
     int spawned_ = 0;
-    bool stopping_ = false;
     std::vector<EmittedEvent> events_;
     std::optional<std::string> emit_failure_;
-    std::vector<std::thread> workers_;
+    shell::WorkerPool workers_;
 };
 
 }  // namespace wexo::testing

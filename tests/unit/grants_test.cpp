@@ -56,19 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
         GrantCase{"main*", ops::kAppName, false}, GrantCase{"main", "window.explode", false},
         GrantCase{"main", "plugin:window.close", false}));
 
-TEST(GrantTable, MainMayUseNinetyFiveOperationsAndThePopUpAllNinetySeven) {
-    const auto& entries = grant_table().entries();
-    ASSERT_EQ(entries.size(), 97u);
-    int main_allowed = 0;
-    int popup_allowed = 0;
-    for (const auto& [operation, grants] : entries) {
+// The pop-up may call every granted operation, the main window all but hiding and minimizing;
+// the microphone recorder's operations are granted to no window.
+TEST(GrantTable, ThePopUpMayCallEveryGrantedOperationAndMainAllButHideAndMinimize) {
+    for (const auto& [operation, grants] : grant_table().entries()) {
         EXPECT_FALSE(grants.empty()) << operation;
         for (const GrantEntry& entry : grants) EXPECT_TRUE(entry.webviews.empty()) << operation;
-        main_allowed += is_allowed("main", operation);
-        popup_allowed += is_allowed("recording-popup", operation);
+        const bool popup_only = operation == ops::kWindowHide || operation == ops::kWindowMinimize;
+        EXPECT_EQ(is_allowed("main", operation), !popup_only) << operation;
+        EXPECT_TRUE(is_allowed("recording-popup", operation)) << operation;
+        EXPECT_FALSE(operation.starts_with("microphone")) << operation;
     }
-    EXPECT_EQ(main_allowed, 95);
-    EXPECT_EQ(popup_allowed, 97);
 }
 
 TEST(GrantTable, EntriesFollowTheCapabilityOrder) {
