@@ -131,7 +131,12 @@ test("a narrow window shows the top bar; the overlay stays open after an entry u
 });
 
 test("a selected note keeps the content area: a view chosen meanwhile shows after Back, and the note survives a logout", async () => {
-  const link = (label) => session.elementWithText(label, "a");
+  // Each entry is clicked on the opened rail, so no click lands while the rail is widening.
+  const link = async (label) => {
+    await session.moveTo(await session.element("[data-testid=sidebar-rail]"));
+    await waitForMeasure(300);
+    return session.elementWithText(label, "a");
+  };
   await session.click(await link("Home"));
   await waitForText(session, "Frame note");
   await session.click(await session.elementWithText("Frame note"));
