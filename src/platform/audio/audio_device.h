@@ -57,7 +57,8 @@ class AudioClient {
 };
 
 // An endpoint and its activation exist only to carry the result code of that step, which the
-// recorder's failure texts name; on the sound server an endpoint is a resolved source and its sample format.
+// recorder's failure texts name; on the sound server an endpoint is a resolved source and its
+// sample format.
 class Endpoint {
   public:
     virtual ~Endpoint() = default;
