@@ -9,6 +9,7 @@
 
 #include "auth/auth.h"
 #include "database/database.h"
+#include "settings/settings.h"
 
 // Sign-up and sign-in against the database of $DATABASE_URL (run under services.sh), beside
 // the bare Argon2id hash at the same costs that dominates both.
@@ -24,6 +25,12 @@ std::shared_ptr<DatabasePool> bench_pool(benchmark::State& state) {
     }();
     if (!pool) state.SkipWithError("no database: run under tests/support/services.sh");
     return pool;
+}
+
+// The signer the program makes of its settings.
+const auth::TokenSigner& signer() {
+    static const auth::TokenSigner loaded(load_settings().token_signing_key);
+    return loaded;
 }
 
 void BM_Argon2idHash(benchmark::State& state) {
@@ -56,8 +63,8 @@ void BM_Register(benchmark::State& state) {
     int serial = 0;
     for (auto _ : state) {
         const std::string name = prefix + std::to_string(serial++);
-        CommandResult answer =
-            auth::register_user(*pool, {name, name + "@example.com", "bench password", {}});
+        CommandResult answer = auth::register_user(
+            *pool, signer(), {name, name + "@example.com", "bench password", {}});
         if (!answer) state.SkipWithError(answer.error().c_str());
     }
     remove_accounts(*pool, prefix);
@@ -68,9 +75,9 @@ void BM_Login(benchmark::State& state) {
     auto pool = bench_pool(state);
     if (!pool) return;
     const std::string name = run_prefix() + "ann";
-    (void)auth::register_user(*pool, {name, name + "@example.com", "bench password", {}});
+    (void)auth::register_user(*pool, signer(), {name, name + "@example.com", "bench password", {}});
     for (auto _ : state) {
-        CommandResult answer = auth::login(*pool, {name, "bench password"});
+        CommandResult answer = auth::login(*pool, signer(), {name, "bench password"});
         if (!answer) state.SkipWithError(answer.error().c_str());
     }
     remove_accounts(*pool, name);
@@ -78,8 +85,8 @@ void BM_Login(benchmark::State& state) {
 BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond);
 
 void BM_VerifyToken(benchmark::State& state) {
-    const std::string token = auth::create_token("user_0a1b2c", "ann@example.com").value();
-    for (auto _ : state) benchmark::DoNotOptimize(auth::verify_token(token));
+    const std::string token = signer().create("user_0a1b2c", "ann@example.com").value();
+    for (auto _ : state) benchmark::DoNotOptimize(signer().verify(token));
 }
 BENCHMARK(BM_VerifyToken);
 

@@ -28,6 +28,7 @@ std::string database_url() {
 }
 
 struct Fixture {
+    InlineApp app;
     std::shared_ptr<DatabasePool> pool;
     std::string user_id = "user_be0001";
     std::string token;
@@ -51,9 +52,10 @@ struct Fixture {
             "ARRAY['work', 'q' || (n % 4)], '#E5E7EB', now() - n * interval '1 minute' "
             "FROM generate_series(1, $2) AS n",
             {Param::text(user_id), Param::int4(kNotes)}));
-        auto issued = auth::create_token(user_id, "bench@example.com");
+        auto issued = app.state().get<auth::TokenSigner>()->create(user_id, "bench@example.com");
         if (!issued) throw std::runtime_error(issued.error());
         token = *issued;
+        app.state().manage(pool);
     }
 };
 
@@ -72,12 +74,10 @@ class WritingResponder : public shell::Responder {
 
 void BM_GetNotesThroughDispatch(benchmark::State& state) {
     Fixture& f = fixture();
-    InlineApp app;
-    app.state().manage<DatabasePool>(f.pool);
     const Json args = {{"token", f.token}, {"userId", f.user_id}};
     auto responder = std::make_shared<WritingResponder>();
     for (auto _ : state) {
-        dispatch_command(app, {"get_notes", args, "main", responder});
+        dispatch_command(f.app, {"get_notes", args, "main", responder});
         if (responder->text.front() != '[') state.SkipWithError(responder->text.c_str());
         benchmark::DoNotOptimize(responder->text);
     }

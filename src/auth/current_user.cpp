@@ -15,10 +15,11 @@ CommandResult query_failure(const std::string& cause) {
 
 }  // namespace
 
-CommandResult get_current_user(DatabasePool& db, const std::string& token) {
+CommandResult get_current_user(DatabasePool& db, const TokenSigner& signer,
+                               const std::string& token) {
     // The token itself never reaches a log line.
     print_line(std::cout, "get_current_user called with token: ...");
-    Result<Claims> claims = verify_token(token);
+    Result<Claims> claims = signer.verify(token);
     if (!claims) {
         print_line(std::cout, "JWT verification failed: " + claims.error());
         return failure(std::move(claims.error()));

@@ -25,7 +25,7 @@ std::vector<const User*> candidates(const std::vector<User>& users, const std::s
 
 }  // namespace
 
-CommandResult login(DatabasePool& db, const LoginRequest& request) {
+CommandResult login(DatabasePool& db, const TokenSigner& signer, const LoginRequest& request) {
     Result<std::vector<Row>> rows = db.fetch_all(
         "SELECT * FROM users WHERE email = $1 OR username = $1", {Param::text(request.email)});
     if (!rows) return failure("Database query failed: " + rows.error());
@@ -49,7 +49,7 @@ CommandResult login(DatabasePool& db, const LoginRequest& request) {
     (void)db.execute("UPDATE users SET last_login_at = CURRENT_TIMESTAMP WHERE id = $1",
                      {Param::text(signed_in->id)});
 
-    Result<std::string> token = create_token(signed_in->id, signed_in->email);
+    Result<std::string> token = signer.create(signed_in->id, signed_in->email);
     if (!token) return failure(std::move(token.error()));
     return auth_response(*token, user_response(*signed_in));
 }

@@ -17,7 +17,8 @@ std::string new_user_id() {
 
 }  // namespace
 
-CommandResult register_user(DatabasePool& db, const RegisterRequest& request) {
+CommandResult register_user(DatabasePool& db, const TokenSigner& signer,
+                            const RegisterRequest& request) {
     Result<Row> existing =
         db.fetch_one("SELECT COUNT(*) FROM users WHERE email = $1 OR username = $2",
                      {Param::text(request.email), Param::text(request.username)});
@@ -38,7 +39,7 @@ CommandResult register_user(DatabasePool& db, const RegisterRequest& request) {
          Param::boolean(true)});
     if (!inserted) return failure("Failed to create user: " + inserted.error());
 
-    Result<std::string> token = create_token(id, request.email);
+    Result<std::string> token = signer.create(id, request.email);
     if (!token) return failure(std::move(token.error()));
     // Answered from the request, not read back.
     const UserResponse user{.id = id,

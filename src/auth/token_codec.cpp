@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "auth/auth.h"
 #include "common/base64.h"
 #include "common/json.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "auth/auth.h"
+#include "auth/token_signer.h"
 #include "common/result.h"
 
 namespace wexo::auth {

@@ -27,16 +27,40 @@ struct CallContext {
     args::ArgReader args;
 };
 
+// The value of type T that the set-up keeps in managed state; `field` names it in the failure.
+template <class T>
+Result<std::shared_ptr<T>> managed(const CallContext& call, std::string_view field) {
+    auto value = call.app.state().get<T>();
+    if (!value) {
+        return failure("state not managed for field `" + std::string(field) + "` on command `" +
+                       std::string(call.command) +
+                       "`. You must call `.manage()` before using this command");
+    }
+    return value;
+}
+
 // Argument sources, read in the order a command lists them.
 struct Db {
     Result<std::shared_ptr<DatabasePool>> read(const CallContext& call) const {
-        auto pool = call.app.state().get<DatabasePool>();
-        if (!pool) {
-            return failure("state not managed for field `db` on command `" +
-                           std::string(call.command) +
-                           "`. You must call `.manage()` before using this command");
-        }
-        return pool;
+        return managed<DatabasePool>(call, "db");
+    }
+};
+
+struct Signer {
+    Result<std::shared_ptr<auth::TokenSigner>> read(const CallContext& call) const {
+        return managed<auth::TokenSigner>(call, "signer");
+    }
+};
+
+struct Cipher {
+    Result<std::shared_ptr<mcp_auth::TokenCipher>> read(const CallContext& call) const {
+        return managed<mcp_auth::TokenCipher>(call, "cipher");
+    }
+};
+
+struct Github {
+    Result<std::shared_ptr<mcp_auth::GithubApi>> read(const CallContext& call) const {
+        return managed<mcp_auth::GithubApi>(call, "github");
     }
 };
 
@@ -70,7 +94,8 @@ struct Updates {
 };
 
 // The session's two halves, read where the command lists them. Once every argument is read, the
-// token must be valid and name the user; the body then sees only the verified user id.
+// token must be valid under the managed signer and name the user; the body then sees only the
+// verified user id.
 struct SessionToken {
     std::string text;
 };
@@ -101,10 +126,12 @@ template <class... Values>
 constexpr bool kSigned<std::tuple<Values...>> = (std::is_same_v<Values, SessionToken> || ...);
 
 template <class Values>
-Status<> check_session(const Values& values) {
+Status<> check_session(const CallContext& call, const Values& values) {
     if constexpr (kSigned<Values>) {
-        return auth::check_session(std::get<SessionToken>(values).text,
-                                   std::get<ClaimedUser>(values).id);
+        auto signer = Signer{}.read(call);
+        if (!signer) return failure(std::move(signer).error());
+        return (*signer)->check_session(std::get<SessionToken>(values).text,
+                                        std::get<ClaimedUser>(values).id);
     } else {
         return Ok{};
     }
@@ -130,8 +157,8 @@ std::tuple<const std::string&> pass(ClaimedUser& user) {
 }
 
 template <class Body, class Values>
-CommandResult read_then_run(const CallContext&, Body body, Values values) {
-    if (auto session = check_session(values); !session) return failure(session.error());
+CommandResult read_then_run(const CallContext& call, Body body, Values values) {
+    if (auto session = check_session(call, values); !session) return failure(session.error());
     auto passed = std::apply([](auto&... value) { return std::tuple_cat(pass(value)...); }, values);
     return std::apply(body, passed);
 }
@@ -171,8 +198,9 @@ struct Command {
 const std::vector<Command>& commands() {
     static const std::vector<Command> kCommands = {
         {"greet", command(greet, Text{"name"}), Where::CallingThread},
-        {"login", command(auth::login, Db{}, Request<LoginRequest>{"request"})},
-        {"register", command(auth::register_user, Db{}, Request<RegisterRequest>{"request"})},
+        {"login", command(auth::login, Db{}, Signer{}, Request<LoginRequest>{"request"})},
+        {"register",
+         command(auth::register_user, Db{}, Signer{}, Request<RegisterRequest>{"request"})},
         {"get_note", command(notes::get_note, Db{}, Token{}, I32{"noteId"}, UserId{})},
         {"get_notes", command(notes::get_notes, Db{}, Token{}, UserId{})},
         {"get_tasks", command(tasks::get_tasks, Db{}, Token{}, UserId{})},
@@ -194,22 +222,22 @@ const std::vector<Command>& commands() {
         {"toggle_favorite",
          command(notes::toggle_favorite, Db{}, Token{}, I32{"noteId"}, UserId{})},
         {"read_audio_file", command(read_audio_file, Text{"path"})},
-        {"get_current_user", command(auth::get_current_user, Db{}, Text{"token"})},
+        {"get_current_user", command(auth::get_current_user, Db{}, Signer{}, Text{"token"})},
         {"clear_column_tasks",
          command(tasks::clear_column_tasks, Db{}, Token{}, UserId{}, Text{"status"})},
         {"get_mcp_connection",
          command(mcp_auth::get_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"})},
         {"get_mcp_connections", command(mcp_auth::get_mcp_connections, Db{}, Token{}, UserId{})},
-        {"test_mcp_connection",
-         command(mcp_auth::test_mcp_connection, Db{}, Text{"provider"}, Text{"accessToken"})},
+        {"test_mcp_connection", command(mcp_auth::test_mcp_connection, Db{}, Github{},
+                                        Text{"provider"}, Text{"accessToken"})},
         {"notify_note_created", command(notify_note_created, App{}, Text{"noteTitle"})},
         {"update_task_positions",
          command(tasks::update_task_positions, Db{}, Token{}, UserId{}, Updates{"updates"})},
-        {"create_mcp_connection", command(mcp_auth::create_mcp_connection, Db{}, Token{}, UserId{},
-                                          Request<CreateMcpAuthRequest>{"request"})},
+        {"create_mcp_connection", command(mcp_auth::create_mcp_connection, Db{}, Cipher{}, Token{},
+                                          UserId{}, Request<CreateMcpAuthRequest>{"request"})},
         {"update_mcp_connection",
-         command(mcp_auth::update_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"},
-                 Request<UpdateMcpAuthRequest>{"request"})},
+         command(mcp_auth::update_mcp_connection, Db{}, Cipher{}, Token{}, UserId{},
+                 Text{"provider"}, Request<UpdateMcpAuthRequest>{"request"})},
         {"delete_mcp_connection",
          command(mcp_auth::delete_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"})},
         {"toggle_task_completion",

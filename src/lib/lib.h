@@ -2,8 +2,11 @@
 
 // The application's start-up.
 
+#include <string_view>
+
 #include "common/result.h"
 #include "platform/shell/app_handle.h"
+#include "platform/shell/managed_state.h"
 #include "settings/settings.h"
 
 namespace wexo {
@@ -13,7 +16,15 @@ namespace wexo {
 int run(int argc, char** argv);
 
 // Called once by the shell on the main thread, after the start-up windows exist: opens the
-// database pool and keeps it in managed state.
+// database pool and keeps it in managed state with the values of `manage_settings`.
 Status<> setup_hook(shell::AppHandle& app, const Settings& settings);
+
+// Keeps what the command bodies need of the settings in managed state: the session tokens'
+// `auth::TokenSigner`, the stored tokens' `mcp_auth::TokenCipher` and the `mcp_auth::GithubApi`.
+// Fails when the cipher's key cannot be derived.
+Status<> manage_settings(shell::ManagedState& state, const Settings& settings);
+
+// The shell's grant check: whether the window may make the call of a shell operation.
+bool operation_allowed(std::string_view command, std::string_view window);
 
 }  // namespace wexo

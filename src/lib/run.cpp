@@ -31,10 +31,7 @@ shell::Config shell_config(const ShellContext& context, const Settings& settings
     return {context.identity,
             context.windows,
             [](std::string_view path) { return shell::find_asset(path); },
-            [](std::string_view command, std::string_view window) {
-                auto operation = ops::shell_operation(command);
-                return operation && is_allowed(window, *operation);
-            },
+            operation_allowed,
             context.icon,
             {settings.agent_base_url, settings.agent_api_key, settings.github_api_base_url}};
 }
@@ -48,6 +45,11 @@ bool wants_automation(int argc, char** argv) {
 
 }  // namespace
 
+bool operation_allowed(std::string_view command, std::string_view window) {
+    auto operation = ops::shell_operation(command);
+    return operation && is_allowed(window, *operation);
+}
+
 Status<> setup_hook(shell::AppHandle& app, const Settings& settings) {
     auto pool = init_database(settings.default_database_url);
     if (!pool) {
@@ -55,7 +57,7 @@ Status<> setup_hook(shell::AppHandle& app, const Settings& settings) {
         return failure("Database initialization failed: " + pool.error());
     }
     app.state().manage<DatabasePool>(std::move(*pool));
-    return Ok{};
+    return manage_settings(app.state(), settings);
 }
 
 int run(int argc, char** argv) {
@@ -63,7 +65,7 @@ int run(int argc, char** argv) {
     if (!context) {
         fail_start("The generated shell context failed during its creation: " + context.error());
     }
-    const Settings& settings = wexo::settings();
+    const Settings settings = load_settings();
 
     shell::Builder builder;
     builder

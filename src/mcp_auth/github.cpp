@@ -6,8 +6,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "settings/settings.h"
-
 namespace wexo::mcp_auth {
 namespace {
 
@@ -33,7 +31,7 @@ void init_curl_once() {
 
 }  // namespace
 
-Result<bool> github_token_works(const std::string& access_token) {
+Result<bool> GithubApi::token_works(const std::string& access_token) const {
     // A line break would end the header early and let the token add headers of its own; a NUL
     // would cut the header short and test another token than the one given.
     if (access_token.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
@@ -49,7 +47,7 @@ Result<bool> github_token_works(const std::string& access_token) {
     std::unique_ptr<curl_slist, HeaderListDeleter> header_list(headers);
     if (!header_list) return failure("Failed to test GitHub connection: out of memory");
 
-    const std::string url = settings().github_api_base_url + "/user";
+    const std::string url = base_url + "/user";
     char error_text[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);

@@ -8,9 +8,14 @@
 
 namespace wexo::mcp_auth {
 
-// Asks GitHub's authenticated-user endpoint whether the personal access token works: true for
-// a 2xx status, false for any other status and for a token that cannot travel in a header.
-// Fails with the HTTP client's text when no response arrives.
-Result<bool> github_token_works(const std::string& access_token);
+// GitHub's REST API at its base address (no trailing slash).
+struct GithubApi {
+    std::string base_url;
+
+    // Asks the authenticated-user endpoint whether the personal access token works: true for a
+    // 2xx status, false for any other status and for a token that cannot travel in a header.
+    // Fails with the HTTP client's text when no response arrives.
+    Result<bool> token_works(const std::string& access_token) const;
+};
 
 }  // namespace wexo::mcp_auth

@@ -1,7 +1,5 @@
 #include "mcp_auth/mcp_auth.h"
 
-#include "mcp_auth/github.h"
-#include "mcp_auth/token_cipher.h"
 #include "records/json_values.h"
 #include "records/row_reader.h"
 
@@ -73,14 +71,15 @@ CommandResult get_mcp_connection(DatabasePool& db, const std::string& user_id,
     return mcp_auth_response(**connection);
 }
 
-CommandResult create_mcp_connection(DatabasePool& db, const std::string& user_id,
+CommandResult create_mcp_connection(DatabasePool& db, const TokenCipher& cipher,
+                                    const std::string& user_id,
                                     const CreateMcpAuthRequest& request) {
     auto existing = find_mcp_connection(db, user_id, request.provider);
     if (!existing) return failure(existing.error());
     if (*existing) return failure("Connection for " + request.provider + " already exists");
 
     auto tokens =
-        seal_tokens(request.access_token, request.refresh_token, user_id, request.provider);
+        seal_tokens(cipher, request.access_token, request.refresh_token, user_id, request.provider);
     if (!tokens) return failure("Failed to create MCP connection: " + tokens.error());
     auto row = db.fetch_one(
         kInsertStatement,
@@ -92,10 +91,11 @@ CommandResult create_mcp_connection(DatabasePool& db, const std::string& user_id
     return decode_one(*row, connection_answer, "Failed to create MCP connection: ");
 }
 
-CommandResult update_mcp_connection(DatabasePool& db, const std::string& user_id,
-                                    const std::string& provider,
+CommandResult update_mcp_connection(DatabasePool& db, const TokenCipher& cipher,
+                                    const std::string& user_id, const std::string& provider,
                                     const UpdateMcpAuthRequest& request) {
-    auto tokens = seal_tokens(request.access_token, request.refresh_token, user_id, provider);
+    auto tokens =
+        seal_tokens(cipher, request.access_token, request.refresh_token, user_id, provider);
     if (!tokens) return failure("Failed to update MCP connection: " + tokens.error());
     auto row = db.fetch_optional(
         kUpdateStatement,
@@ -117,10 +117,10 @@ CommandResult delete_mcp_connection(DatabasePool& db, const std::string& user_id
     return Json("MCP connection for " + provider + " deleted successfully");
 }
 
-CommandResult test_mcp_connection(DatabasePool&, const std::string& provider,
-                                  const std::string& access_token) {
+CommandResult test_mcp_connection(DatabasePool&, const GithubApi& github,
+                                  const std::string& provider, const std::string& access_token) {
     if (provider != "github") return failure("Unsupported provider: " + provider);
-    auto works = github_token_works(access_token);
+    auto works = github.token_works(access_token);
     if (!works) return failure(works.error());
     return Json(*works);
 }

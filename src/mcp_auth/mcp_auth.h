@@ -7,6 +7,8 @@
 
 #include "common/command_result.h"
 #include "database/database.h"
+#include "mcp_auth/github.h"
+#include "mcp_auth/token_cipher.h"
 #include "records/mcp_auth.h"
 #include "requests/requests.h"
 
@@ -20,12 +22,13 @@ Result<std::optional<McpAuth>> find_mcp_connection(DatabasePool& db, const std::
 CommandResult get_mcp_connection(DatabasePool& db, const std::string& user_id,
                                  const std::string& provider);
 CommandResult get_mcp_connections(DatabasePool& db, const std::string& user_id);
-CommandResult test_mcp_connection(DatabasePool& db, const std::string& provider,
-                                  const std::string& access_token);
-CommandResult create_mcp_connection(DatabasePool& db, const std::string& user_id,
+CommandResult test_mcp_connection(DatabasePool& db, const GithubApi& github,
+                                  const std::string& provider, const std::string& access_token);
+CommandResult create_mcp_connection(DatabasePool& db, const TokenCipher& cipher,
+                                    const std::string& user_id,
                                     const CreateMcpAuthRequest& request);
-CommandResult update_mcp_connection(DatabasePool& db, const std::string& user_id,
-                                    const std::string& provider,
+CommandResult update_mcp_connection(DatabasePool& db, const TokenCipher& cipher,
+                                    const std::string& user_id, const std::string& provider,
                                     const UpdateMcpAuthRequest& request);
 CommandResult delete_mcp_connection(DatabasePool& db, const std::string& user_id,
                                     const std::string& provider);

@@ -10,7 +10,6 @@
 
 #include "common/base64.h"
 #include "common/random_bytes.h"
-#include "settings/settings.h"
 
 namespace wexo::mcp_auth {
 namespace {
@@ -110,11 +109,6 @@ Result<std::string> TokenCipher::open(std::string_view sealed,
     return token;
 }
 
-const TokenCipher& token_cipher() {
-    static const TokenCipher cipher(settings().token_encryption_key);
-    return cipher;
-}
-
 std::string token_binding(std::string_view user_id, std::string_view provider,
                           std::string_view column) {
     // Each part carries its length, so that no two rows share one binding.
@@ -127,7 +121,8 @@ std::string token_binding(std::string_view user_id, std::string_view provider,
     return binding;
 }
 
-Result<SealedTokens> seal_tokens(const std::optional<std::string>& access_token,
+Result<SealedTokens> seal_tokens(const TokenCipher& cipher,
+                                 const std::optional<std::string>& access_token,
                                  const std::optional<std::string>& refresh_token,
                                  std::string_view user_id, std::string_view provider) {
     SealedTokens sealed;
@@ -135,7 +130,7 @@ Result<SealedTokens> seal_tokens(const std::optional<std::string>& access_token,
          {std::tuple(&access_token, &sealed.access_token, "access_token"),
           std::tuple(&refresh_token, &sealed.refresh_token, "refresh_token")}) {
         if (!*token) continue;
-        auto value = token_cipher().seal(**token, token_binding(user_id, provider, column));
+        auto value = cipher.seal(**token, token_binding(user_id, provider, column));
         if (!value) return failure(value.error());
         *stored = std::move(*value);
     }

@@ -32,9 +32,6 @@ class TokenCipher {
     std::array<unsigned char, 32> key_{};
 };
 
-// The cipher keyed by the settings' `token_encryption_key`.
-const TokenCipher& token_cipher();
-
 // The associated data of one token column of one row, so that a sealed value cannot be moved
 // to another user, provider or column.
 std::string token_binding(std::string_view user_id, std::string_view provider,
@@ -45,7 +42,8 @@ struct SealedTokens {
     std::optional<std::string> access_token;
     std::optional<std::string> refresh_token;
 };
-Result<SealedTokens> seal_tokens(const std::optional<std::string>& access_token,
+Result<SealedTokens> seal_tokens(const TokenCipher& cipher,
+                                 const std::optional<std::string>& access_token,
                                  const std::optional<std::string>& refresh_token,
                                  std::string_view user_id, std::string_view provider);
 

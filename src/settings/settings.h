@@ -17,12 +17,8 @@ struct Settings {
     std::string github_api_base_url;   // "github_api_base_url", WEXO_GITHUB_API_BASE_URL
 };
 
-// Reads the file and the environment now, generating and storing a missing signing or
-// encryption key.
+// Reads the file and the environment now. A missing signing or encryption key is generated
+// from the system's random source and stored in the settings file, readable by its owner only.
 Settings load_settings();
-
-// Loaded once on first use. A missing signing or encryption key is generated from the
-// system's random source and stored in the settings file, readable by its owner only.
-const Settings& settings();
 
 }  // namespace wexo

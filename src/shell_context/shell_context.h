@@ -2,8 +2,6 @@
 
 // The application's identity, windows and grants, built once at start.
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "common/result.h"

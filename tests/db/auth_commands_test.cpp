@@ -51,6 +51,11 @@ class AuthCommandsTest : public DbTest {
         return answer ? *answer : Json();
     }
 
+    // The claims of a token under the application's signer.
+    Result<auth::Claims> verified(const std::string& token) {
+        return app_.state().get<auth::TokenSigner>()->verify(token);
+    }
+
     // The text of a call that must fail.
     std::string refused(std::string_view command, Json args) {
         CommandResult answer = app_.call(command, std::move(args));
@@ -76,7 +81,7 @@ TEST_F(AuthCommandsTest, RegisterStoresTheAccountAndAnswersWithAToken) {
                           {"is_verified", false},
                           {"is_active", true}}));
 
-    Result<auth::Claims> claims = auth::verify_token(answer["token"]);
+    Result<auth::Claims> claims = verified(answer["token"]);
     ASSERT_TRUE(claims) << claims.error();
     EXPECT_EQ(claims->sub, id);
     EXPECT_EQ(claims->email, "ann@example.com");
@@ -209,7 +214,7 @@ TEST_F(AuthCommandsTest, LoginByEmailOrUserNameSignsInTheSameAccount) {
         EXPECT_EQ(keys_of(answer), (std::vector<std::string>{"token", "user"}));
         EXPECT_EQ(keys_of(answer["user"]), kUserKeys);
         EXPECT_EQ(answer["user"]["id"], id) << name;
-        EXPECT_EQ(auth::verify_token(answer["token"]).value().sub, id);
+        EXPECT_EQ(verified(answer["token"]).value().sub, id);
     }
     EXPECT_TRUE(query("SELECT last_login_at IS NOT NULL AS signed_in FROM users")[0]
                     .boolean("signed_in")

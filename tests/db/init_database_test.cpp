@@ -11,6 +11,7 @@
 
 #include "settings/settings.h"
 #include "support/db_fixture.h"
+#include "support/program_settings.h"
 
 namespace wexo {
 namespace {
@@ -71,9 +72,10 @@ struct Start {
     std::string out;
 };
 
-Start start(PoolOptions options = {}) {
+Start start(PoolOptions options = {},
+            const std::string& default_url = testing::program_settings().default_database_url) {
     ::testing::internal::CaptureStdout();
-    auto pool = init_database(settings().default_database_url, options);
+    auto pool = init_database(default_url, options);
     return {std::move(pool), ::testing::internal::GetCapturedStdout()};
 }
 
@@ -91,22 +93,20 @@ TEST(InitDatabase, ConnectsAndWritesTheStartLines) {
     ASSERT_TRUE(row) << row.error();
 }
 
-// The settings are read once per process: when an earlier test has read them, the default
-// is whatever they hold then, so the start is compared with a connection made to it directly.
+// The configured default names the test database; a default that names nothing is refused.
 TEST(InitDatabase, UnsetOrNonUnicodeUrlUsesTheConfiguredDefault) {
     ScopedEnv fallback("WEXO_DEFAULT_DATABASE_URL", testing::database_url().c_str());
-    const auto direct = DatabasePool::connect(settings().default_database_url);
+    const Settings settings = load_settings();
     for (const char* value : {static_cast<const char*>(nullptr), "postgresql://\xff\xfe"}) {
         ScopedEnv url("DATABASE_URL", value);
-        auto started = start();
-        if (direct) {
-            ASSERT_TRUE(started.pool) << started.pool.error();
-            EXPECT_EQ(started.out, kSuccessLines);
-        } else {
-            ASSERT_FALSE(started.pool);
-            EXPECT_EQ(started.pool.error(), "Failed to connect to database: " + direct.error());
-            EXPECT_EQ(started.out, "Connecting to database...\n");
-        }
+        auto started = start({}, settings.default_database_url);
+        ASSERT_TRUE(started.pool) << started.pool.error();
+        EXPECT_EQ(started.out, kSuccessLines);
+        auto refused = start({}, "postgresql://postgres@127.0.0.1:1/x");
+        ASSERT_FALSE(refused.pool);
+        EXPECT_TRUE(refused.pool.error().starts_with("Failed to connect to database: "))
+            << refused.pool.error();
+        EXPECT_EQ(refused.out, "Connecting to database...\n");
     }
 }
 

@@ -24,8 +24,8 @@ extern char** environ;
 namespace wexo::testing {
 namespace {
 
-// One stand-in for the whole program: the settings, and with them the API's base URL, are
-// read once, so it must listen before any test runs.
+// One stand-in for the whole program: the test applications keep the settings loaded once, and
+// with them the API's base URL, so it must listen before any test runs.
 GithubStandIn* github = nullptr;
 
 class GithubEnvironment : public ::testing::Environment {
@@ -63,21 +63,22 @@ class McpConnectionsTest : public SignedInTest {
     Json create(Json request) {
         return ok("create_mcp_connection", args({{"request", std::move(request)}}));
     }
+    const mcp_auth::TokenCipher& cipher() { return *app.state().get<mcp_auth::TokenCipher>(); }
+    // A stored token column, opened by the application's cipher with the binding of the row it
+    // stands in.
+    std::string opened(const Json& row, const char* column) {
+        const auto token =
+            cipher().open(row.at(column).get<std::string>(),
+                          mcp_auth::token_binding(row.at("user_id").get<std::string>(),
+                                                  row.at("provider").get<std::string>(), column));
+        EXPECT_TRUE(token) << column << ": " << token.error();
+        return token ? *token : "";
+    }
 };
 
 // Key order is not kept by jsonb, so provider data compares as an unordered object.
 nlohmann::json unordered(const Json& value) {
     return nlohmann::json::parse(value.dump());
-}
-
-// A stored token column, opened with the binding of the row it stands in.
-std::string opened(const Json& row, const char* column) {
-    const auto token = mcp_auth::token_cipher().open(
-        row.at(column).get<std::string>(),
-        mcp_auth::token_binding(row.at("user_id").get<std::string>(),
-                                row.at("provider").get<std::string>(), column));
-    EXPECT_TRUE(token) << column << ": " << token.error();
-    return token ? *token : "";
 }
 
 void expect_no_stored_tokens(const Json& answer) {
@@ -234,9 +235,8 @@ TEST_F(McpConnectionsTest, StoredTokensAreSealedForTheirOwnRow) {
     exec("UPDATE mcp_auth SET access_token = $1 WHERE user_id = $2",
          {Param::text(row.at("access_token").get<std::string>()), Param::text(other.id)});
     const Json moved = stored("mcp_auth", other.id).at(0);
-    EXPECT_FALSE(
-        mcp_auth::token_cipher().open(moved.at("access_token").get<std::string>(),
-                                      mcp_auth::token_binding(other.id, "github", "access_token")));
+    EXPECT_FALSE(cipher().open(moved.at("access_token").get<std::string>(),
+                               mcp_auth::token_binding(other.id, "github", "access_token")));
 }
 
 TEST_F(McpConnectionsTest, DeleteRemovesTheRow) {
@@ -424,10 +424,10 @@ TEST_F(GithubTokenTest, ServerWithAnUntrustedCertificateIsRefused) {
 // other commands queued behind are answered too.
 TEST_F(GithubTokenTest, ServerThatNeverAnswersHoldsNoWorkerForGood) {
     constexpr int kWorkers = 16;
-    TestApp busy(kWorkers);
+    TestApp busy(TestApp::Managed::Settings, kWorkers);
     busy.manage(pool());
     github->hold_connections();
-    std::vector<std::shared_ptr<RecordingResponder>> tests;
+    std::vector<std::shared_ptr<RoutedCall>> tests;
     for (int i = 0; i < kWorkers; ++i) {
         tests.push_back(busy.start("test_mcp_connection",
                                    Json{{"provider", "github"}, {"accessToken", kAccessToken}}));

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "settings/settings.h"
+#include "support/program_settings.h"
 
 namespace wexo::testing {
 namespace {
@@ -43,7 +43,7 @@ std::string signed_token(const Json& header, const Json& claims, const std::stri
 
 std::string expired_token(const std::string& user_id) {
     return signed_token(kHs256Header, claims_of(user_id, std::chrono::seconds(-120)),
-                        settings().token_signing_key);
+                        program_settings().token_signing_key);
 }
 
 std::string foreign_key_token(const std::string& user_id) {
@@ -53,7 +53,8 @@ std::string foreign_key_token(const std::string& user_id) {
 
 std::string hs512_token(const std::string& user_id) {
     return signed_token(Json{{"typ", "JWT"}, {"alg", "HS512"}},
-                        claims_of(user_id, std::chrono::hours(1)), settings().token_signing_key);
+                        claims_of(user_id, std::chrono::hours(1)),
+                        program_settings().token_signing_key);
 }
 
 }  // namespace wexo::testing

@@ -1,9 +1,37 @@
 #include "support/test_app.h"
 
+#include <gtest/gtest.h>
+
 #include "lib/dispatch.h"
+#include "lib/lib.h"
 #include "platform/shell/router.h"
+#include "support/program_settings.h"
 
 namespace wexo::testing {
+namespace {
+
+// Copies each answer of the command to a recorder on its way to the router's AnswerOnce.
+class CopyingResponder : public shell::Responder {
+  public:
+    CopyingResponder(std::shared_ptr<shell::Responder> inner,
+                     std::shared_ptr<RecordingResponder> copy)
+        : inner_(std::move(inner)), copy_(std::move(copy)) {}
+
+    void resolve(Json value) override {
+        copy_->resolve(value);
+        inner_->resolve(std::move(value));
+    }
+    void reject(std::string error) override {
+        copy_->reject(error);
+        inner_->reject(std::move(error));
+    }
+
+  private:
+    std::shared_ptr<shell::Responder> inner_;
+    std::shared_ptr<RecordingResponder> copy_;
+};
+
+}  // namespace
 
 void RecordingResponder::resolve(Json value) {
     record(CommandResult(std::move(value)));
@@ -33,7 +61,12 @@ int RecordingResponder::answer_count() const {
     return answers_;
 }
 
-TestApp::TestApp(int workers) : workers_(static_cast<std::size_t>(workers)) {}
+TestApp::TestApp(Managed managed, int workers) : workers_(static_cast<std::size_t>(workers)) {
+    if (managed != Managed::Settings) return;
+    if (auto kept = manage_settings(state_, program_settings()); !kept) {
+        ADD_FAILURE() << "cannot keep the settings' values: " << kept.error();
+    }
+}
 
 TestApp::~TestApp() {
     join_tasks();
@@ -49,14 +82,16 @@ CommandResult TestApp::call(std::string_view command, shell::InvokePayload paylo
     return *answer;
 }
 
-std::shared_ptr<RecordingResponder> TestApp::start(std::string_view command,
-                                                   shell::InvokePayload payload) {
-    auto responder = std::make_shared<RecordingResponder>();
-    shell::InvokeCall call{std::string(command), std::move(payload), "main", responder};
-    if (!dispatch_command(*this, std::move(call))) {
-        responder->reject(shell::command_not_found(command));
-    }
-    return responder;
+std::shared_ptr<RoutedCall> TestApp::start(std::string_view command, shell::InvokePayload payload) {
+    auto routed = std::make_shared<RoutedCall>();
+    const shell::Router router(
+        operation_allowed, plugins_, [this, given = routed->given()](shell::InvokeCall call) {
+            call.responder = std::make_shared<CopyingResponder>(std::move(call.responder), given);
+            return dispatch_command(*this, std::move(call));
+        });
+    // No plugin is there, so no operation is ever run.
+    router.route("main", std::string(command), std::move(payload), routed->routed(), {});
+    return routed;
 }
 
 void TestApp::fail_emits(std::string text) {

@@ -16,6 +16,7 @@
 #include "database/database.h"
 #include "platform/shell/app_handle.h"
 #include "platform/shell/invoke.h"
+#include "platform/shell/plugin.h"
 #include "platform/shell/worker_pool.h"
 
 namespace wexo::testing {
@@ -41,6 +42,26 @@ class RecordingResponder : public shell::Responder {
     int answers_ = 0;
 };
 
+// A call routed by the test application.
+class RoutedCall {
+  public:
+    // The answer as it comes out of the router, or none when none came in time.
+    std::optional<CommandResult> wait(
+        std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
+        return routed_->wait(timeout);
+    }
+    // How many times the command answered, counted before the router lets only the first answer
+    // through; anything but 1 is a fault once answered.
+    int answer_count() const { return given_->answer_count(); }
+
+    const std::shared_ptr<RecordingResponder>& routed() const { return routed_; }
+    const std::shared_ptr<RecordingResponder>& given() const { return given_; }
+
+  private:
+    std::shared_ptr<RecordingResponder> routed_ = std::make_shared<RecordingResponder>();
+    std::shared_ptr<RecordingResponder> given_ = std::make_shared<RecordingResponder>();
+};
+
 struct EmittedEvent {
     std::string name;
     Json payload;
@@ -50,7 +71,11 @@ struct EmittedEvent {
 // shell's worker pool; `join_tasks` (and destruction) waits until every task has ended.
 class TestApp : public shell::AppHandle {
   public:
-    explicit TestApp(int workers = 4);
+    // What managed state holds from the start: the values that setup_hook keeps of the program's
+    // settings (all but the pool), or nothing.
+    enum class Managed { Settings, Nothing };
+
+    explicit TestApp(Managed managed = Managed::Settings, int workers = 4);
     TestApp(const TestApp&) = delete;
     TestApp& operator=(const TestApp&) = delete;
     ~TestApp() override;
@@ -63,13 +88,13 @@ class TestApp : public shell::AppHandle {
         state_.manage(std::move(value));
     }
 
-    // Dispatches the call as the shell would (an untaken name is rejected with the shell's
-    // text) and waits for its answer: the resolved JSON or the rejected text.
+    // Routes the call as the shell routes one of the main window, through its router and grant
+    // check to `dispatch_command`, and waits for its answer: the resolved JSON or the rejected
+    // text. Without windows no shell operation is available.
     CommandResult call(std::string_view command, Json args = Json::object());
     CommandResult call(std::string_view command, shell::InvokePayload payload);
-    // Dispatches without waiting; the responder gives the answer.
-    std::shared_ptr<RecordingResponder> start(std::string_view command,
-                                              shell::InvokePayload payload);
+    // Routes without waiting.
+    std::shared_ptr<RoutedCall> start(std::string_view command, shell::InvokePayload payload);
 
     // Makes every later emit fail with this shell text.
     void fail_emits(std::string text);
@@ -85,6 +110,7 @@ class TestApp : public shell::AppHandle {
 
   private:
     shell::ManagedState state_;
+    const std::vector<shell::Plugin> plugins_{};
     mutable std::mutex mutex_;
     std::condition_variable idle_;
     int pending_ = 0;

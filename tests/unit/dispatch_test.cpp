@@ -92,11 +92,15 @@ TEST_F(DispatchTest, GreetWithoutNameFails) {
 }
 
 TEST_F(DispatchTest, NamesAreMatchedWholeAndByCase) {
-    for (std::string name : {"Greet", "greet ", "get_notes ", "GET_NOTES", "", "plugin:greet"}) {
+    for (std::string name : {"Greet", "greet ", "get_notes ", "GET_NOTES", ""}) {
         auto answer = app.call(name, {{"name", "Ann"}});
         ASSERT_FALSE(answer) << name;
         EXPECT_EQ(answer.error(), "Command " + name + " not found");
     }
+    // The prefix of the shell's operations keeps a name from the commands.
+    auto prefixed = app.call("plugin:greet", {{"name", "Ann"}});
+    ASSERT_FALSE(prefixed);
+    EXPECT_EQ(prefixed.error(), "Command plugin:greet not allowed by ACL");
     EXPECT_EQ(app.spawned(), 0);
 }
 
@@ -108,13 +112,36 @@ TEST_F(DispatchTest, TaskCommandsRunDetachedAndAnswerOnce) {
     EXPECT_EQ(responder->answer_count(), 1);
 }
 
+struct UnmanagedCase {
+    std::string command;
+    Json args;
+    std::string field;
+};
+
+// Each value the set-up keeps: a call that needs it and finds none fails with the state text,
+// unwrapped, and runs nothing. The session check reads the signer once the arguments are read.
 TEST_F(DispatchTest, StateFailureIsNotWrapped) {
-    TestApp bare;
-    auto answer = bare.call("get_notes", {{"token", "t"}, {"userId", "u"}});
-    ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(),
-              "state not managed for field `db` on command `get_notes`. You must call "
-              "`.manage()` before using this command");
+    TestApp bare(TestApp::Managed::Nothing);
+    TestApp pool_only(TestApp::Managed::Nothing);
+    pool_only.manage(pool);
+    const Json session = {{"token", "t"}, {"userId", "u"}};
+    const std::vector<std::pair<TestApp*, UnmanagedCase>> cases = {
+        {&bare, {"get_notes", session, "db"}},
+        {&pool_only, {"get_notes", session, "signer"}},
+        {&pool_only, {"login", Json::object(), "signer"}},
+        {&pool_only, {"get_current_user", Json::object(), "signer"}},
+        {&pool_only, {"create_mcp_connection", Json::object(), "cipher"}},
+        {&pool_only, {"update_mcp_connection", Json::object(), "cipher"}},
+        {&pool_only, {"test_mcp_connection", Json::object(), "github"}},
+    };
+    for (const auto& [caller, c] : cases) {
+        auto answer = caller->call(c.command, c.args);
+        ASSERT_FALSE(answer) << c.command;
+        EXPECT_EQ(answer.error(), "state not managed for field `" + c.field + "` on command `" +
+                                      c.command +
+                                      "`. You must call `.manage()` before using this command");
+    }
+    EXPECT_EQ(pool->statements, 0);
 }
 
 TEST_F(DispatchTest, RecorderCommandsAcceptAnyArguments) {
@@ -306,7 +333,7 @@ TEST_F(DispatchTest, RefusesBadArgumentsBeforeTheBody) {
 }
 
 TEST_F(DispatchTest, ConcurrentCallsAreEachAnsweredOnce) {
-    std::vector<std::shared_ptr<testing::RecordingResponder>> calls;
+    std::vector<std::shared_ptr<testing::RoutedCall>> calls;
     ::testing::internal::CaptureStdout();
     for (int index = 0; index < 20; ++index) {
         calls.push_back(

@@ -31,7 +31,6 @@ TEST(WindowOptions, ReadsThePopUpsOptions) {
     EXPECT_TRUE(config->always_on_top);
     EXPECT_TRUE(config->skip_taskbar);
     EXPECT_TRUE(config->transparent);
-    EXPECT_FALSE(config->shadow);
     EXPECT_FALSE(config->drag_drop);
 }
 
@@ -86,6 +85,8 @@ TEST(WindowOptions, RefusesIllTypedOptions) {
                   "invalid argument `x`: expected a number"},
              Case{R"({"options":{"label":"a","decorations":0}})",
                   "invalid argument `decorations`: expected true or false"},
+             Case{R"({"options":{"label":"a","shadow":"none"}})",
+                  "invalid argument `shadow`: expected true or false"},
              Case{R"({"options":{"label":"a","width":0}})",
                   "invalid argument `width`: expected a size above zero"},
          }) {

@@ -18,7 +18,7 @@ struct NumberOption {
 
 struct FlagOption {
     const char* key;
-    bool WindowConfig::*field;
+    bool WindowConfig::*field;  // none for a flag that is checked but has no effect here
 };
 
 constexpr NumberOption kPlacement[] = {
@@ -33,7 +33,7 @@ constexpr NumberOption kPlacement[] = {
 constexpr FlagOption kFlags[] = {
     {"resizable", &WindowConfig::resizable},      {"decorations", &WindowConfig::decorations},
     {"transparent", &WindowConfig::transparent},  {"alwaysOnTop", &WindowConfig::always_on_top},
-    {"skipTaskbar", &WindowConfig::skip_taskbar}, {"shadow", &WindowConfig::shadow},
+    {"skipTaskbar", &WindowConfig::skip_taskbar}, {"shadow", nullptr},
     {"dragDrop", &WindowConfig::drag_drop},       {"center", &WindowConfig::center},
     {"visible", &WindowConfig::visible},          {"focus", &WindowConfig::focus},
 };
@@ -98,7 +98,7 @@ Result<WindowConfig> window_options(const Json& args) {
     for (const FlagOption& option : kFlags) {
         auto value = optional_flag_arg(options, option.key);
         if (!value) return failure(value.error());
-        if (*value) config.*option.field = **value;
+        if (*value && option.field) config.*option.field = **value;
     }
     if (config.width <= 0 || config.height <= 0) {
         return failure("invalid argument `width`: expected a size above zero");

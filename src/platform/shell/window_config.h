@@ -33,7 +33,6 @@ struct WindowConfig {
     bool transparent = false;
     bool always_on_top = false;
     bool skip_taskbar = false;
-    bool shadow = true;
     bool drag_drop = true;
     bool center = false;
     bool visible = true;
