@@ -6,7 +6,8 @@ packages=(cmake g++ pkg-config python3
   libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth libpq-dev nlohmann-json3-dev
   libargon2-dev libmp3lame-dev libcurl4-openssl-dev libssl-dev libbrotli-dev uuid-dev
   libpulse-dev pulseaudio pulseaudio-utils postgresql-15 postgresql-client-15
-  libgtest-dev libgmock-dev libbenchmark-dev mpg123 libmpg123-dev sox libsox-fmt-mp3 lame espeak-ng)
+  libgtest-dev libgmock-dev libbenchmark-dev mpg123 libmpg123-dev sox libsox-fmt-mp3 lame espeak-ng
+  x11-utils)
 command -v node >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do

@@ -78,6 +78,7 @@ test("a call answers the command's value or its plain error text", async () => {
     ["plugin:app.name", {}, { value: "wexo-ai" }],
     ["plugin:app.version", {}, { value: "0.1.0" }],
     ["plugin:app.identifier", {}, { value: "com.zandorvick.wexo-ai" }],
+    ["plugin:app.package_type", {}, { value: "MSI" }],
     ["plugin:window.scale_factor", {}, { value: 1 }],
     ["plugin:no_such.operation", {}, { error: "Command plugin:no_such.operation not allowed by ACL" }],
     ["plugin:microphone.start_recording", {}, { error: "Command plugin:microphone.start_recording not allowed by ACL" }],

@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -22,6 +23,28 @@ before(async () => {
 after(async () => {
   await session?.end();
   await driver?.stop();
+});
+
+// What the X server holds of the program's window with this title: its depth (32 for a
+// transparent window) and the size of the icon it was given.
+function xWindow(title) {
+  const info = execFileSync("xwininfo", ["-name", title], { encoding: "utf8" });
+  const icon = execFileSync("xprop", ["-name", title, "_NET_WM_ICON"], { encoding: "utf8" });
+  return { depth: Number(/Depth: (\d+)/.exec(info)?.[1]), icon: /Icon \((\d+ x \d+)\)/.exec(icon)?.[1] };
+}
+
+test("the main window opens uncentred at the screen's corner, opaque, resizable and decorated, with the icon", async () => {
+  await session.switchTo(main);
+  assert.deepEqual(await session.rect(), { x: 0, y: 0, width: 1200, height: 800 });
+  for (const [operation, expected] of [
+    ["plugin:window.is_resizable", true],
+    ["plugin:window.is_decorated", true],
+    ["plugin:window.is_always_on_top", false],
+    ["plugin:window.is_visible", true],
+  ]) {
+    assert.deepEqual(await session.invoke(operation), { value: expected }, operation);
+  }
+  assert.deepEqual(xWindow("Wexo.ai - AI-Powered Workspace"), { depth: 24, icon: "32 x 32" });
 });
 
 test("the main window opens the pop-up with its options, and only one", async () => {
