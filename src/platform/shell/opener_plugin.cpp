@@ -31,6 +31,7 @@ Status<> launch_default(const std::string& uri) {
     return Ok{};
 }
 
+// open_url {url} -> null, refused outside the URL scope.
 Result<Json> open_url(const UrlScope& scope, OperationCall& call) {
     auto url = text_arg(call.args, "url");
     if (!url) return failure(url.error());
@@ -40,7 +41,8 @@ Result<Json> open_url(const UrlScope& scope, OperationCall& call) {
     return Json(nullptr);
 }
 
-// The file manager's ShowItems selects the item; without one, its folder opens.
+// reveal_item {path} -> null. The file manager's ShowItems selects the item; without one, its
+// folder opens.
 Result<Json> reveal_item(OperationCall& call) {
     auto path = text_arg(call.args, "path");
     if (!path) return failure(path.error());
