@@ -2,6 +2,7 @@
 
 // Request types as tables of fields, read from a JSON object or array.
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,14 @@ struct Field {
     std::string_view name;
     bool required;
     std::function<Status<>(T&, const Json&)> read;
+
+    Field(std::string_view field_name, bool is_required,
+          std::function<Status<>(T&, const Json&)> reader)
+        : name(field_name), required(is_required), read(std::move(reader)) {}
+    // A field of a base, read into the derived request.
+    template <class Base>
+    Field(Field<Base> base) requires std::derived_from<T, Base>
+        : name(base.name), required(base.required), read(std::move(base.read)) {}
 };
 
 template <class T, class M>

@@ -9,16 +9,15 @@
 #include "common/json.h"
 #include "common/result.h"
 #include "database/database.h"
+#include "requests/requests.h"
 
 namespace wexo {
 
 // A row of `mcp_auth`: one user's connection to an outside service.
-struct McpAuth {
+struct McpAuth : ProviderAccount {
     std::int32_t id = 0;
     std::string user_id;
-    std::string provider;
-    std::string provider_user_id;
-    std::optional<std::string> provider_username;
+    // Both tokens as stored: sealed.
     std::string access_token;
     std::optional<std::string> refresh_token;
     std::optional<Timestamp> token_expires_at;

@@ -5,25 +5,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/json.h"
 #include "common/result.h"
 #include "database/database.h"
+#include "requests/requests.h"
 
 namespace wexo {
 
-// A row of `tasks`.
-struct Task {
+// A row of `tasks`: the details a page gave, its owner and what the store keeps of it.
+struct Task : TaskDetails {
     std::int32_t id = 0;
     std::string user_id;
-    std::string title;
-    std::optional<std::string> description;
-    std::string status;
-    std::optional<std::string> priority;
-    std::optional<std::int32_t> duration_minutes;
-    std::optional<std::vector<std::string>> tags;
-    std::optional<Timestamp> due_date;
     std::optional<Timestamp> completed_at;
     bool is_deleted = false;
     std::int32_t position = 0;

@@ -51,7 +51,8 @@ struct UpdateNoteRequest {
     std::optional<std::string> color;
 };
 
-struct CreateTaskRequest {
+// What a page says of a task when it adds one; the stored task carries the same fields.
+struct TaskDetails {
     std::string title;
     std::optional<std::string> description;
     std::string status;
@@ -60,6 +61,8 @@ struct CreateTaskRequest {
     std::optional<std::vector<std::string>> tags;
     std::optional<Timestamp> due_date;
 };
+
+using CreateTaskRequest = TaskDetails;
 
 struct UpdateTaskRequest {
     std::int32_t id = 0;
@@ -79,10 +82,14 @@ struct TaskPositionUpdate {
     std::string status;
 };
 
-struct CreateMcpAuthRequest {
+// The user's account at an outside service.
+struct ProviderAccount {
     std::string provider;
     std::string provider_user_id;
     std::optional<std::string> provider_username;
+};
+
+struct CreateMcpAuthRequest : ProviderAccount {
     std::string access_token;
     std::optional<std::string> refresh_token;
     std::optional<Timestamp> token_expires_at;
