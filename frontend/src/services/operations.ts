@@ -1,4 +1,4 @@
-import shell from "../shell-capabilities.json";
+import type shell from "../shell-capabilities.json";
 
 type Capability = (typeof shell.capabilities)[number];
 type Granted<C> = C extends { operations: infer Names } ? keyof Names & string : never;
