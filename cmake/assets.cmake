@@ -1,10 +1,14 @@
-# The pages' build, embedded into wexo_platform as a generated asset table. Included from
-# src/CMakeLists.txt so that the generated source belongs to the directory of wexo_platform.
+# The pages' build, embedded into wexo_platform as a generated asset table with the scripts the
+# shell injects into pages. Included from src/CMakeLists.txt so that the generated source
+# belongs to the directory of wexo_platform.
 find_program(WEXO_NPM npm REQUIRED)
 find_program(WEXO_NODE node REQUIRED)
 
 set(WEXO_FRONTEND_DIR ${PROJECT_SOURCE_DIR}/frontend)
 set(WEXO_FRONTEND_DIST ${CMAKE_BINARY_DIR}/frontend/dist)
+# The scripts the shell injects into pages; the pages' build checks them, no page imports them.
+set(WEXO_INJECTED_DIR ${WEXO_FRONTEND_DIR}/src/injected)
+file(GLOB WEXO_INJECTED_SCRIPTS CONFIGURE_DEPENDS ${WEXO_INJECTED_DIR}/*.js)
 set(WEXO_FRONTEND_STAMP ${CMAKE_BINARY_DIR}/frontend/dist.stamp)
 set(WEXO_EMBEDDED_ASSETS ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
 
@@ -32,9 +36,10 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${WEXO_EMBEDDED_ASSETS}
   COMMAND ${WEXO_NODE} ${PROJECT_SOURCE_DIR}/tools/embed-assets.mjs
-    ${WEXO_FRONTEND_DIST} ${PROJECT_SOURCE_DIR}/icons/32x32.png ${WEXO_EMBEDDED_ASSETS}
+    ${WEXO_FRONTEND_DIST} ${PROJECT_SOURCE_DIR}/icons/32x32.png ${WEXO_INJECTED_DIR}
+    ${WEXO_EMBEDDED_ASSETS}
   DEPENDS ${WEXO_FRONTEND_STAMP} ${PROJECT_SOURCE_DIR}/tools/embed-assets.mjs
-    ${PROJECT_SOURCE_DIR}/icons/32x32.png
+    ${PROJECT_SOURCE_DIR}/icons/32x32.png ${WEXO_INJECTED_SCRIPTS}
   COMMENT "Embedding the pages into the asset table"
   VERBATIM)
 

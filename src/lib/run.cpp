@@ -68,9 +68,7 @@ int run(int argc, char** argv) {
     const Settings settings = load_settings();
 
     shell::Builder builder;
-    builder
-        .plugin(
-            shell::opener_plugin(true, [](std::string_view url) { return allowed_to_open(url); }))
+    builder.plugin(shell::opener_plugin([](std::string_view url) { return allowed_to_open(url); }))
         .plugin(shell::mic_recorder_plugin())
         .setup([&settings](shell::AppHandle& app) { return setup_hook(app, settings); })
         .invoke_handler(dispatch_command)

@@ -2,127 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <utility>
 
-#include "shell_context/operations.h"
+#include "common/json.h"
 
 namespace wexo {
+
+// frontend/src/shell-capabilities.json, which the pages read too; embedded by the build.
+extern const std::string_view kShellCapabilities;
+
 namespace {
-
-using namespace ops;
-
-// The two capabilities, by the windows they admit. Their names are not needed at run time.
-const GrantEntry& app_windows() {
-    static const GrantEntry entry{{"main", "recording-popup"}, {}};
-    return entry;
-}
-const GrantEntry& popup_extras() {
-    static const GrantEntry entry{{"recording-popup"}, {}};
-    return entry;
-}
-
-// Granted by both capabilities, one entry each.
-constexpr std::array kBothOnce{
-    kAppPackageType,
-    kAppIdentifier,
-    kAppName,
-    kAppShellVersion,
-    kAppVersion,
-    kEventEmit,
-    kEventEmitTo,
-    kEventListen,
-    kEventUnlisten,
-    kImageFromBytes,
-    kImageFromPath,
-    kImageNew,
-    kImageRgba,
-    kImageSize,
-    kMenuAppend,
-    kMenuCreateDefault,
-    kMenuGet,
-    kMenuInsert,
-    kMenuIsChecked,
-    kMenuIsEnabled,
-    kMenuItems,
-    kMenuNew,
-    kMenuPopup,
-    kMenuPrepend,
-    kMenuRemove,
-    kMenuRemoveAt,
-    kMenuSetAccelerator,
-    kMenuSetAsAppMenu,
-    kMenuSetAsMacosHelpMenu,
-    kMenuSetAsWindowMenu,
-    kMenuSetAsMacosWindowMenu,
-    kMenuSetChecked,
-    kMenuSetEnabled,
-    kMenuSetIcon,
-    kMenuSetText,
-    kMenuText,
-    kPathBasename,
-    kPathDirname,
-    kPathExtname,
-    kPathIsAbsolute,
-    kPathJoin,
-    kPathNormalize,
-    kPathResolve,
-    kPathResolveDirectory,
-    kResourcesClose,
-    kTrayGetById,
-    kTrayNew,
-    kTrayRemoveById,
-    kTraySetIcon,
-    kTraySetIconAsTemplate,
-    kTraySetMenu,
-    kTraySetShowMenuOnLeftClick,
-    kTraySetTempDirPath,
-    kTraySetTitle,
-    kTraySetTooltip,
-    kTraySetVisible,
-    kWebviewClose,
-    kWindowClose,
-};
-
-// Granted by both capabilities, two entries each (the same effect as one).
-constexpr std::array kBothTwice{
-    kWebviewList,
-    kWebviewToggleDevtools,
-    kWebviewPosition,
-    kWebviewSize,
-    kWindowAvailableMonitors,
-    kWindowCurrentMonitor,
-    kWindowCursorPosition,
-    kWindowList,
-    kWindowInnerPosition,
-    kWindowInnerSize,
-    kWindowToggleMaximize,
-    kWindowIsAlwaysOnTop,
-    kWindowIsClosable,
-    kWindowIsDecorated,
-    kWindowIsEnabled,
-    kWindowIsFocused,
-    kWindowIsFullscreen,
-    kWindowIsMaximizable,
-    kWindowIsMaximized,
-    kWindowIsMinimizable,
-    kWindowIsMinimized,
-    kWindowIsResizable,
-    kWindowIsVisible,
-    kWindowMonitorFromPoint,
-    kWindowOuterPosition,
-    kWindowOuterSize,
-    kWindowPrimaryMonitor,
-    kWindowScaleFactor,
-    kWindowTheme,
-    kWindowTitle,
-};
-
-constexpr std::array kAppWindowsOnly{
-    kOpenerOpenUrl,       kOpenerRevealItem,    kWebviewCreateWindow, kWindowCreate,
-    kWindowStartDragging, kWindowSetCursorGrab, kWindowSetCursorIcon,
-};
-
-constexpr std::array kPopupExtrasOnly{kWindowHide, kWindowMinimize};
 
 constexpr std::array<std::string_view, 4> kOpenerUrlScope{"mailto:*", "tel:*", "http://*",
                                                           "https://*"};
@@ -152,19 +42,41 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view labe
     return std::ranges::any_of(patterns, [&](const std::string& p) { return matches(p, label); });
 }
 
-GrantTable build_grant_table() {
-    std::map<std::string, std::vector<GrantEntry>, std::less<>> entries;
-    auto grant = [&](const auto& operations, std::vector<GrantEntry> list) {
-        for (std::string_view op : operations) entries.emplace(std::string(op), list);
-    };
-    grant(kBothOnce, {app_windows(), popup_extras()});
-    grant(kBothTwice, {app_windows(), app_windows(), popup_extras(), popup_extras()});
-    grant(kAppWindowsOnly, {app_windows()});
-    grant(kPopupExtrasOnly, {popup_extras()});
-    return GrantTable(std::move(entries));
+bool all_texts(const Json& list) {
+    return list.is_array() &&
+           std::ranges::all_of(list, [](const Json& v) { return v.is_string(); });
 }
 
 }  // namespace
+
+Result<GrantTable> read_grant_table(std::string_view json) {
+    const Json data = Json::parse(json, nullptr, false);
+    if (data.is_discarded()) return failure("the capabilities are not valid JSON");
+    if (!data.contains("capabilities") || !data["capabilities"].is_array()) {
+        return failure("the capabilities hold no list `capabilities`");
+    }
+    std::map<std::string, std::vector<GrantEntry>, std::less<>> entries;
+    std::size_t index = 0;
+    for (const Json& capability : data["capabilities"]) {
+        const std::string at = "capability " + std::to_string(index++) + ": ";
+        if (!capability.is_object() || !capability.contains("windows") ||
+            !all_texts(capability["windows"])) {
+            return failure(at + "`windows` is no list of texts");
+        }
+        if (!capability.contains("operations") || !capability["operations"].is_object()) {
+            return failure(at + "`operations` is no object");
+        }
+        const GrantEntry entry{capability["windows"].get<std::vector<std::string>>(), {}};
+        for (const auto& [operation, count] : capability["operations"].items()) {
+            // Once or twice: a second entry grants what the first does.
+            if (count != 1 && count != 2) {
+                return failure(at + "operation `" + operation + "` has a count other than 1 or 2");
+            }
+            entries[operation].insert(entries[operation].end(), count.get<unsigned>(), entry);
+        }
+    }
+    return GrantTable(std::move(entries));
+}
 
 GrantTable::GrantTable(std::map<std::string, std::vector<GrantEntry>, std::less<>> entries)
     : entries_(std::move(entries)) {}
@@ -180,7 +92,12 @@ bool GrantTable::allows(std::string_view operation, std::string_view window_labe
 }
 
 const GrantTable& grant_table() {
-    static const GrantTable table = build_grant_table();
+    static const GrantTable table = [] {
+        auto read = read_grant_table(kShellCapabilities);
+        // The text is part of the program; the unit tests read it.
+        if (!read) throw std::logic_error("the embedded capabilities: " + read.error());
+        return std::move(*read);
+    }();
     return table;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
 
 namespace wexo {
 
@@ -32,7 +33,13 @@ class GrantTable {
     std::map<std::string, std::vector<GrantEntry>, std::less<>> entries_;
 };
 
-// The application's grants, built once on first use and read-only afterwards.
+// Reads capabilities written as JSON, {"capabilities": [{"windows": [label patterns],
+// "operations": {"group.operation": count}}]}: each capability adds `count` entries admitting
+// its windows to each operation it names, in the order of the capabilities.
+Result<GrantTable> read_grant_table(std::string_view json);
+
+// The application's grants, read on first use from the capabilities embedded into the program,
+// which the pages read too; read-only afterwards.
 const GrantTable& grant_table();
 
 // The grant test for a page call of the application's own origin. `operation` is the

@@ -52,18 +52,19 @@ test("the main window opens the pop-up with its options, and only one", async ()
     value: null,
   });
   assert.deepEqual(await session.invoke("plugin:webview.create_window", { options: popupOptions }), {
-    error: "a window with the label `recording-popup` already exists",
+    error: `a window with the label \`${popupWindow.label}\` already exists`,
   });
-  popup = await session.switchToLabel("recording-popup");
-  assert.equal(await session.call("GET", "/url"), "wexo://localhost/recording-popup.html");
-  assert.deepEqual(await session.rect(), { x: 100, y: 50, width: 750, height: 85 });
+  popup = await session.switchToLabel(popupWindow.label);
+  const { url, title, x, y, width, height, decorations, alwaysOnTop, resizable } = popupWindow.options;
+  assert.equal(await session.call("GET", "/url"), `wexo://localhost/${url}`);
+  assert.deepEqual(await session.rect(), { x, y, width, height });
   for (const [operation, expected] of [
-    ["plugin:window.title", "Wexo.ai Recording Studio"],
-    ["plugin:window.is_decorated", false],
-    ["plugin:window.is_always_on_top", true],
-    ["plugin:window.is_resizable", false],
-    ["plugin:window.inner_size", { width: 750, height: 85 }],
-    ["plugin:window.outer_position", { x: 100, y: 50 }],
+    ["plugin:window.title", title],
+    ["plugin:window.is_decorated", decorations],
+    ["plugin:window.is_always_on_top", alwaysOnTop],
+    ["plugin:window.is_resizable", resizable],
+    ["plugin:window.inner_size", { width, height }],
+    ["plugin:window.outer_position", { x, y }],
   ]) {
     assert.deepEqual(await session.invoke(operation), { value: expected }, operation);
   }

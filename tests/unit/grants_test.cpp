@@ -26,34 +26,34 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, GrantTest,
     testing::Values(
         // Hiding and minimizing belong to the pop-up's extras only.
-        GrantCase{"main", ops::kWindowHide, false}, GrantCase{"main", ops::kWindowMinimize, false},
-        GrantCase{"recording-popup", ops::kWindowHide, true},
-        GrantCase{"recording-popup", ops::kWindowMinimize, true},
+        GrantCase{"main", "window.hide", false}, GrantCase{"main", "window.minimize", false},
+        GrantCase{"recording-popup", "window.hide", true},
+        GrantCase{"recording-popup", "window.minimize", true},
         // Both windows: window creation, dragging and the size.
-        GrantCase{"main", ops::kWebviewCreateWindow, true},
-        GrantCase{"recording-popup", ops::kWebviewCreateWindow, true},
-        GrantCase{"main", ops::kWindowStartDragging, true},
-        GrantCase{"recording-popup", ops::kWindowStartDragging, true},
-        GrantCase{"main", ops::kWindowInnerSize, true},
-        GrantCase{"recording-popup", ops::kWindowOuterSize, true},
+        GrantCase{"main", "webview.create_window", true},
+        GrantCase{"recording-popup", "webview.create_window", true},
+        GrantCase{"main", "window.start_dragging", true},
+        GrantCase{"recording-popup", "window.start_dragging", true},
+        GrantCase{"main", "window.inner_size", true},
+        GrantCase{"recording-popup", "window.outer_size", true},
         // One operation of each group.
-        GrantCase{"main", ops::kAppVersion, true}, GrantCase{"main", ops::kEventListen, true},
-        GrantCase{"main", ops::kEventUnlisten, true}, GrantCase{"main", ops::kImageNew, true},
-        GrantCase{"main", ops::kMenuPopup, true}, GrantCase{"main", ops::kOpenerOpenUrl, true},
-        GrantCase{"recording-popup", ops::kOpenerOpenUrl, true},
-        GrantCase{"recording-popup", ops::kPathResolveDirectory, true},
-        GrantCase{"main", ops::kResourcesClose, true}, GrantCase{"main", ops::kTrayNew, true},
-        GrantCase{"main", ops::kWebviewClose, true},
-        GrantCase{"recording-popup", ops::kWindowClose, true},
+        GrantCase{"main", "app.version", true}, GrantCase{"main", "event.listen", true},
+        GrantCase{"main", "event.unlisten", true}, GrantCase{"main", "image.new", true},
+        GrantCase{"main", "menu.popup", true}, GrantCase{"main", "opener.open_url", true},
+        GrantCase{"recording-popup", "opener.open_url", true},
+        GrantCase{"recording-popup", "path.resolve_directory", true},
+        GrantCase{"main", "resources.close", true}, GrantCase{"main", "tray.new", true},
+        GrantCase{"main", "webview.close", true},
+        GrantCase{"recording-popup", "window.close", true},
         // The microphone recorder is registered but granted to nobody.
-        GrantCase{"main", ops::kMicrophoneStart, false},
-        GrantCase{"recording-popup", ops::kMicrophoneStart, false},
-        GrantCase{"main", ops::kMicrophoneStop, false},
-        GrantCase{"recording-popup", ops::kMicrophoneStop, false},
+        GrantCase{"main", "microphone.start_recording", false},
+        GrantCase{"recording-popup", "microphone.start_recording", false},
+        GrantCase{"main", "microphone.stop_recording", false},
+        GrantCase{"recording-popup", "microphone.stop_recording", false},
         // Any other label gets nothing; unknown names and prefixed names are no operations.
-        GrantCase{"settings", ops::kWindowClose, false},
-        GrantCase{"settings", ops::kEventListen, false}, GrantCase{"", ops::kAppName, false},
-        GrantCase{"main*", ops::kAppName, false}, GrantCase{"main", "window.explode", false},
+        GrantCase{"settings", "window.close", false}, GrantCase{"settings", "event.listen", false},
+        GrantCase{"", "app.name", false}, GrantCase{"main*", "app.name", false},
+        GrantCase{"main", "window.explode", false},
         GrantCase{"main", "plugin:window.close", false}));
 
 // The pop-up may call every granted operation, the main window all but hiding and minimizing;
@@ -62,35 +62,63 @@ TEST(GrantTable, ThePopUpMayCallEveryGrantedOperationAndMainAllButHideAndMinimiz
     for (const auto& [operation, grants] : grant_table().entries()) {
         EXPECT_FALSE(grants.empty()) << operation;
         for (const GrantEntry& entry : grants) EXPECT_TRUE(entry.webviews.empty()) << operation;
-        const bool popup_only = operation == ops::kWindowHide || operation == ops::kWindowMinimize;
+        const bool popup_only = operation == "window.hide" || operation == "window.minimize";
         EXPECT_EQ(is_allowed("main", operation), !popup_only) << operation;
         EXPECT_TRUE(is_allowed("recording-popup", operation)) << operation;
         EXPECT_FALSE(operation.starts_with("microphone")) << operation;
     }
 }
 
-TEST(GrantTable, EntriesFollowTheCapabilityOrder) {
-    const auto& entries = grant_table().entries();
-    const std::vector<std::string> app_windows{"main", "recording-popup"};
-    const std::vector<std::string> popup_extras{"recording-popup"};
+TEST(GrantTable, EachCapabilityAddsItsEntriesInTheOrderOfTheCapabilities) {
+    auto table = read_grant_table(R"({"capabilities": [
+        {"windows": ["main", "popup"], "operations": {"window.title": 2, "window.create": 1}},
+        {"windows": ["side-*"], "operations": {"window.title": 1}}]})");
+    ASSERT_TRUE(table) << table.error();
     auto windows_of = [&](std::string_view operation) {
         std::vector<std::vector<std::string>> windows;
-        for (const GrantEntry& entry : entries.find(operation)->second) {
+        for (const GrantEntry& entry : table->entries().find(operation)->second) {
             windows.push_back(entry.windows);
         }
         return windows;
     };
     using Lists = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(windows_of(ops::kWindowClose), (Lists{app_windows, popup_extras}));
-    EXPECT_EQ(windows_of(ops::kWindowTitle),
-              (Lists{app_windows, app_windows, popup_extras, popup_extras}));
-    EXPECT_EQ(windows_of(ops::kWindowCreate), (Lists{app_windows}));
-    EXPECT_EQ(windows_of(ops::kWindowHide), (Lists{popup_extras}));
+    EXPECT_EQ(windows_of("window.title"),
+              (Lists{{"main", "popup"}, {"main", "popup"}, {"side-*"}}));
+    EXPECT_EQ(windows_of("window.create"), (Lists{{"main", "popup"}}));
+    EXPECT_TRUE(table->allows("window.title", "side-1", "side-1", true));
+    EXPECT_FALSE(table->allows("window.create", "side-1", "side-1", true));
+    EXPECT_TRUE(table->allows("window.create", "popup", "popup", true));
+}
+
+TEST(GrantTable, RefusesCapabilitiesItCannotRead) {
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case{"{", "the capabilities are not valid JSON"},
+             Case{R"({"capabilities": {}})", "the capabilities hold no list `capabilities`"},
+             Case{R"({"capabilities": [{"operations": {}}]})",
+                  "capability 0: `windows` is no list of texts"},
+             Case{R"({"capabilities": [{"windows": ["main", 1], "operations": {}}]})",
+                  "capability 0: `windows` is no list of texts"},
+             Case{R"({"capabilities": [{"windows": [], "operations": {}},
+                                       {"windows": ["main"], "operations": ["app.name"]}]})",
+                  "capability 1: `operations` is no object"},
+             Case{R"({"capabilities": [{"windows": ["main"], "operations": {"app.name": 3}}]})",
+                  "capability 0: operation `app.name` has a count other than 1 or 2"},
+             Case{R"({"capabilities": [{"windows": ["main"], "operations": {"app.name": "1"}}]})",
+                  "capability 0: operation `app.name` has a count other than 1 or 2"},
+         }) {
+        auto table = read_grant_table(c.json);
+        ASSERT_FALSE(table) << c.json;
+        EXPECT_EQ(table.error(), c.error) << c.json;
+    }
 }
 
 TEST(GrantTable, OnlyPagesOfTheOwnOriginAreGranted) {
-    EXPECT_TRUE(grant_table().allows(ops::kWindowClose, "main", "main", true));
-    EXPECT_FALSE(grant_table().allows(ops::kWindowClose, "main", "main", false));
+    EXPECT_TRUE(grant_table().allows("window.close", "main", "main", true));
+    EXPECT_FALSE(grant_table().allows("window.close", "main", "main", false));
 }
 
 TEST(PageCall, ApplicationCommandsAreNoShellOperations) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell/bridge.h"
+#include "platform/shell/injected_scripts.h"
 
 namespace wexo::shell {
 namespace {
@@ -146,16 +147,22 @@ TEST(BridgeOrigin, OnlyTheApplicationsOwnOrigin) {
     }
 }
 
-TEST(BridgeScript, CarriesTheKeyLabelAndSettingsAsLiterals) {
-    // A value holding a marker of the template is inserted as it is.
-    const std::string script =
-        bridge_script("k\"ey", "recording-@KEY@", {"", "@SETTINGS@", "https://api.github.com"});
-    EXPECT_NE(script.find(R"(const key = "k\"ey";)"), std::string::npos);
-    EXPECT_NE(script.find(R"(windowLabel: "recording-@KEY@")"), std::string::npos);
-    EXPECT_NE(
-        script.find(
-            R"({"agentBaseUrl":"","agentApiKey":"@SETTINGS@","githubApiBaseUrl":"https://api.github.com"})"),
-        std::string::npos);
+TEST(BridgeScript, CallsTheBridgeWithTheKeyLabelAndSettingsAsData) {
+    const std::string script = bridge_script(
+        "k\"ey", "recording-popup", {"", "x\");\n</script>\u2028", "https://api.github.com"});
+    const std::string head = "(" + std::string(injected::kBridge) + "\n)(";
+    const std::string tail = ");\n";
+    ASSERT_TRUE(script.starts_with(head));
+    ASSERT_TRUE(script.ends_with(tail));
+    const std::string argument =
+        script.substr(head.size(), script.size() - head.size() - tail.size());
+    EXPECT_EQ(Json::parse(argument), (Json{{"key", "k\"ey"},
+                                           {"windowLabel", "recording-popup"},
+                                           {"settings",
+                                            {{"agentBaseUrl", ""},
+                                             {"agentApiKey", "x\");\n</script>\u2028"},
+                                             {"githubApiBaseUrl", "https://api.github.com"}}}}));
+    EXPECT_EQ(argument.find('\n'), std::string::npos);
 }
 
 TEST(BridgeKey, IsFreshForEachLaunch) {

@@ -1,37 +1,50 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "platform/shell/builtin_operations.h"
 
 namespace wexo::shell {
 namespace {
 
-TEST(WindowOptions, ReadsThePopUpsOptions) {
-    auto config = window_options(Json::parse(R"({"options":{
-        "label":"recording-popup","url":"recording-popup.html","title":"Wexo.ai Recording Studio",
-        "width":750,"height":85,"x":100,"y":50,"minWidth":700,"minHeight":80,"maxWidth":900,
-        "maxHeight":100,"center":false,"resizable":false,"decorations":false,"alwaysOnTop":true,
-        "skipTaskbar":true,"transparent":true,"shadow":false,"dragDrop":false}})"));
+// The pop-up's window as its page asks for it, from the file the page reads.
+Json popup_call() {
+    std::ifstream file(WEXO_POPUP_WINDOW_JSON);
+    const Json popup = Json::parse(file);
+    Json options{{"label", popup.at("label")}};
+    options.update(popup.at("options"));
+    return Json{{"options", options}};
+}
+
+TEST(WindowOptions, ReadsEveryOptionOfThePopUp) {
+    const Json args = popup_call();
+    const Json& options = args["options"];
+    auto config = window_options(args);
     ASSERT_TRUE(config) << config.error();
-    EXPECT_EQ(config->label, "recording-popup");
-    EXPECT_EQ(config->url, "recording-popup.html");
-    EXPECT_EQ(config->title, "Wexo.ai Recording Studio");
-    EXPECT_EQ(config->width, 750);
-    EXPECT_EQ(config->height, 85);
-    EXPECT_EQ(config->x, 100);
-    EXPECT_EQ(config->y, 50);
-    EXPECT_EQ(config->min_width, 700);
-    EXPECT_EQ(config->min_height, 80);
-    EXPECT_EQ(config->max_width, 900);
-    EXPECT_EQ(config->max_height, 100);
-    EXPECT_FALSE(config->center);
-    EXPECT_FALSE(config->resizable);
-    EXPECT_FALSE(config->decorations);
-    EXPECT_TRUE(config->always_on_top);
-    EXPECT_TRUE(config->skip_taskbar);
-    EXPECT_TRUE(config->transparent);
-    EXPECT_FALSE(config->drag_drop);
+    EXPECT_EQ(config->label, options.at("label"));
+    EXPECT_EQ(config->url, options.at("url"));
+    EXPECT_EQ(config->title, options.at("title"));
+    for (auto [key, value] : {std::pair{"width", config->width}, {"height", config->height}}) {
+        EXPECT_EQ(value, options.at(key).get<double>()) << key;
+    }
+    for (auto [key, value] : {std::pair{"x", config->x},
+                              {"y", config->y},
+                              {"minWidth", config->min_width},
+                              {"minHeight", config->min_height},
+                              {"maxWidth", config->max_width},
+                              {"maxHeight", config->max_height}}) {
+        EXPECT_EQ(value, options.at(key).get<double>()) << key;
+    }
+    for (auto [key, value] : {std::pair{"center", config->center},
+                              {"resizable", config->resizable},
+                              {"decorations", config->decorations},
+                              {"alwaysOnTop", config->always_on_top},
+                              {"skipTaskbar", config->skip_taskbar},
+                              {"transparent", config->transparent},
+                              {"dragDrop", config->drag_drop}}) {
+        EXPECT_EQ(value, options.at(key).get<bool>()) << key;
+    }
 }
 
 TEST(WindowOptions, RefusesSizesAndPositionsBeyondAnInt) {

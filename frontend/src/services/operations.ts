@@ -1,10 +1,22 @@
-// The shell operations the pages call, named as in the native grant tables.
+import type shell from "../shell-capabilities.json";
+
+type Capability = (typeof shell.capabilities)[number];
+type Granted<C> = C extends { operations: infer Names } ? keyof Names & string : never;
+
+// A shell operation that some capability of the shell grants ("group.operation").
+export type ShellOperation = Granted<Capability>;
+
+// A page calls a shell operation as "plugin:" and its name; a name that no capability grants
+// does not type-check.
+const call = <Name extends ShellOperation>(name: Name) => `plugin:${name}` as const;
+
+// The shell operations the pages call.
 export const operations = {
-  eventListen: "plugin:event.listen",
-  eventUnlisten: "plugin:event.unlisten",
-  pathResolveDirectory: "plugin:path.resolve_directory",
-  webviewCreateWindow: "plugin:webview.create_window",
-  windowClose: "plugin:window.close",
-  windowStartDragging: "plugin:window.start_dragging",
-  openerOpenUrl: "plugin:opener.open_url",
+  eventListen: call("event.listen"),
+  eventUnlisten: call("event.unlisten"),
+  pathResolveDirectory: call("path.resolve_directory"),
+  webviewCreateWindow: call("webview.create_window"),
+  windowClose: call("window.close"),
+  windowStartDragging: call("window.start_dragging"),
+  openerOpenUrl: call("opener.open_url"),
 } as const;

@@ -1,7 +1,7 @@
 #include "platform/shell/application.h"
 #include "platform/shell/builtin_operations.h"
 
-// The application's identity as the configuration gives it.
+// The application's identity as the configuration gives it; each operation answers a text.
 namespace wexo::shell {
 
 namespace {

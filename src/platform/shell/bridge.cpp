@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -13,99 +12,11 @@
 #include "common/random_bytes.h"
 #include "platform/shell/bounded_json.h"
 #include "platform/shell/handles.h"
+#include "platform/shell/injected_scripts.h"
 
 namespace wexo::shell {
 
 namespace {
-
-constexpr std::string_view kBridgeScript = R"js((() => {
-  if (location.protocol !== "wexo:" || location.hostname !== "localhost" || location.port !== "" ||
-      !window.webkit || !window.webkit.messageHandlers.wexo) return;
-  const channel = window.webkit.messageHandlers.wexo;
-  const post = channel.postMessage.bind(channel);
-  const stringify = JSON.stringify;
-  const parse = JSON.parse;
-  const PromiseType = Promise;
-  const StringType = String;
-  const ArrayBufferType = ArrayBuffer;
-  const isView = ArrayBuffer.isView;
-  const Bytes = Uint8Array;
-  const toBase64 = btoa;
-  const key = @KEY@;
-  const callbacks = new Map();
-  let lastCallback = 0;
-  const text = (error) => StringType(error && error.message ? error.message : error);
-  const base64 = (bytes) => {
-    let text = "";
-    for (let i = 0; i < bytes.length; i += 0x8000)
-      text += StringType.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return toBase64(text);
-  };
-  // One text of lines: the key, the kind of body, the command as JSON, the body. The page's
-  // values become texts first; the key joins them last, as a primitive text through "+", so no
-  // method a page defines can see it.
-  const message = (command, args) => {
-    const name = stringify(StringType(command));
-    if (args instanceof ArrayBufferType) args = new Bytes(args);
-    if (isView(args)) {
-      const bytes = base64(new Bytes(args.buffer, args.byteOffset, args.byteLength));
-      return key + "\nbytes\n" + name + "\n" + bytes;
-    }
-    const body = stringify(args === undefined ? {} : args);
-    return key + "\nargs\n" + name + "\n" + (body === undefined ? "{}" : body);
-  };
-  const invoke = (command, args) => new PromiseType((resolve, reject) => {
-    let sent;
-    try { sent = post(message(command, args)); } catch (error) { reject(text(error)); return; }
-    sent.then((answer) => {
-      const reply = parse(answer);
-      if (reply.ok) resolve(reply.value); else reject(reply.error);
-    }, (error) => reject(text(error)));
-  });
-  const registerCallback = (fn) => {
-    const id = ++lastCallback;
-    callbacks.set(id, fn);
-    return id;
-  };
-  const unregisterCallback = (id) => { callbacks.delete(id); };
-  const runCallback = (id, message) => {
-    const fn = callbacks.get(id);
-    if (fn) fn(message);
-  };
-  Object.defineProperty(window, "__wexo", {
-    value: Object.freeze({ invoke, registerCallback, unregisterCallback, runCallback,
-                           metadata: Object.freeze({ windowLabel: @LABEL@,
-                                                     settings: Object.freeze(@SETTINGS@) }) }),
-    writable: false, configurable: false, enumerable: false,
-  });
-})();
-)js";
-
-struct Fill {
-    std::string_view marker;
-    std::string value;
-};
-
-// Replaces each marker of the template in one pass, so that no inserted value is read again.
-std::string fill(std::string_view text, std::initializer_list<Fill> fills) {
-    std::string filled;
-    while (!text.empty()) {
-        const Fill* next = nullptr;
-        std::size_t at = text.size();
-        for (const Fill& candidate : fills) {
-            const std::size_t found = text.find(candidate.marker);
-            if (found < at) {
-                at = found;
-                next = &candidate;
-            }
-        }
-        filled.append(text.substr(0, at));
-        if (next == nullptr) break;
-        filled.append(next->value);
-        text.remove_prefix(at + next->marker.size());
-    }
-    return filled;
-}
 
 std::string dump(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -125,12 +36,13 @@ std::string random_invoke_key() {
 
 std::string bridge_script(std::string_view key, std::string_view window_label,
                           const PageSettings& settings) {
-    const Json page_settings{{"agentBaseUrl", settings.agent_base_url},
-                             {"agentApiKey", settings.agent_api_key},
-                             {"githubApiBaseUrl", settings.github_api_base_url}};
-    return fill(kBridgeScript, {{"@KEY@", dump(Json(std::string(key)))},
-                                {"@LABEL@", dump(Json(std::string(window_label)))},
-                                {"@SETTINGS@", dump(page_settings)}});
+    return call_script(injected::kBridge,
+                       Json{{"key", key},
+                            {"windowLabel", window_label},
+                            {"settings",
+                             {{"agentBaseUrl", settings.agent_base_url},
+                              {"agentApiKey", settings.agent_api_key},
+                              {"githubApiBaseUrl", settings.github_api_base_url}}}});
 }
 
 std::optional<Result<BridgeMessage>> read_bridge_message(std::string_view text,

@@ -5,7 +5,9 @@
 #include "platform/shell/operation_args.h"
 #include "platform/shell/window.h"
 
-// Page-side listeners of events, and events sent by a page.
+// Page-side listeners of events, and events sent by a page:
+//   listen {event, handler} -> the listener's id; unlisten {event, eventId} -> null;
+//   emit {event, payload} -> null; emit_to {target (a window label), event, payload} -> null.
 namespace wexo::shell {
 
 namespace {

@@ -6,32 +6,12 @@
 #include <fstream>
 
 #include "platform/shell/handles.h"
+#include "platform/shell/injected_scripts.h"
 #include "platform/shell/operation_args.h"
 
 namespace wexo::shell {
 
 namespace {
-
-// Runs after the page's own handlers (it listens on the window, bubbling), so a click the page
-// handled is left alone.
-constexpr const char* kClickRule = R"js((() => {
-  if (!window.__wexo) return;
-  const invoke = window.__wexo.invoke;
-  const schemes = ["http:", "https:", "mailto:", "tel:"];
-  window.addEventListener("click", (event) => {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
-    const link = event.composedPath().find((node) => node instanceof Element && node.tagName === "A");
-    if (!link || !link.href) return;
-    if (link.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
-    let url;
-    try { url = new URL(link.href, location.href); } catch { return; }
-    if (!schemes.includes(url.protocol)) return;
-    if (url.origin !== "null" && url.origin === location.origin) return;
-    event.preventDefault();
-    invoke("plugin:opener.open_url", { url: url.href }).catch((error) => console.error(error));
-  });
-})();
-)js";
 
 std::string take_message(GError* error) {
     const g_error_ptr owned(error);
@@ -51,6 +31,7 @@ Status<> launch_default(const std::string& uri) {
     return Ok{};
 }
 
+// open_url {url} -> null, refused outside the URL scope.
 Result<Json> open_url(const UrlScope& scope, OperationCall& call) {
     auto url = text_arg(call.args, "url");
     if (!url) return failure(url.error());
@@ -60,7 +41,8 @@ Result<Json> open_url(const UrlScope& scope, OperationCall& call) {
     return Json(nullptr);
 }
 
-// The file manager's ShowItems selects the item; without one, its folder opens.
+// reveal_item {path} -> null. The file manager's ShowItems selects the item; without one, its
+// folder opens.
 Result<Json> reveal_item(OperationCall& call) {
     auto path = text_arg(call.args, "path");
     if (!path) return failure(path.error());
@@ -91,14 +73,13 @@ Result<Json> reveal_item(OperationCall& call) {
 
 }  // namespace
 
-Plugin opener_plugin(bool open_links_on_click, UrlScope scope) {
-    Plugin plugin{"opener", {}, {}};
+Plugin opener_plugin(UrlScope scope) {
+    Plugin plugin{"opener", {}, {call_script(injected::kLinkOpener)}};
     plugin.operations = {
         {"open_url",
          [scope = std::move(scope)](OperationCall& call) { return open_url(scope, call); }},
         {"reveal_item", reveal_item},
     };
-    if (open_links_on_click) plugin.page_scripts.emplace_back(kClickRule);
     return plugin;
 }
 

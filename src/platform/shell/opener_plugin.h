@@ -12,8 +12,8 @@ namespace wexo::shell {
 // Whether the open-URL operation may open the address.
 using UrlScope = std::function<bool(std::string_view url)>;
 
-// The link opener: opens addresses and files with the system's default handler. With opening on
-// click, its page script sends clicks on external links there instead of the web view.
-Plugin opener_plugin(bool open_links_on_click, UrlScope scope);
+// The link opener: opens addresses and files with the system's default handler; its page script
+// sends clicks on external links there instead of the web view.
+Plugin opener_plugin(UrlScope scope);
 
 }  // namespace wexo::shell

@@ -6,7 +6,7 @@
 #include "platform/shell/handles.h"
 #include "platform/shell/operation_args.h"
 
-// Well-known folders of the user.
+// Well-known folders of the user: resolve_directory {directory: "download"} -> the path (text).
 namespace wexo::shell {
 
 namespace {

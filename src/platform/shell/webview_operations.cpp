@@ -6,7 +6,9 @@
 #include "platform/shell/operation_args.h"
 #include "platform/shell/window.h"
 
-// Windows with their web views, created by the pages at run time.
+// Windows with their web views, created by the pages at run time: create_window {options:
+// {label, url, title, width, height, ...}} -> null, refused while a window of that label
+// exists; close -> null.
 namespace wexo::shell {
 
 namespace {

@@ -5,7 +5,8 @@
 #include "platform/shell/main_loop.h"
 #include "platform/shell/window.h"
 
-// Operations on the calling window. Sizes and positions are in physical pixels.
+// Operations on the calling window. Sizes and positions are in physical pixels: inner_size and
+// outer_size -> {width, height}, inner_position and outer_position -> {x, y}.
 namespace wexo::shell {
 
 namespace {
