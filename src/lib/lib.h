@@ -2,8 +2,6 @@
 
 // The application's start-up.
 
-#include <string_view>
-
 #include "common/result.h"
 #include "platform/shell/app_handle.h"
 #include "platform/shell/managed_state.h"
@@ -23,8 +21,5 @@ Status<> setup_hook(shell::AppHandle& app, const Settings& settings);
 // `auth::TokenSigner`, the stored tokens' `mcp_auth::TokenCipher` and the `mcp_auth::GithubApi`.
 // Fails when the cipher's key cannot be derived.
 Status<> manage_settings(shell::ManagedState& state, const Settings& settings);
-
-// The shell's grant check: whether the window may make the call of a shell operation.
-bool operation_allowed(std::string_view command, std::string_view window);
 
 }  // namespace wexo

@@ -14,7 +14,6 @@
 #include "platform/shell/opener_plugin.h"
 #include "settings/settings.h"
 #include "shell_context/grants.h"
-#include "shell_context/operations.h"
 #include "shell_context/shell_context.h"
 
 namespace wexo {
@@ -31,7 +30,7 @@ shell::Config shell_config(const ShellContext& context, const Settings& settings
     return {context.identity,
             context.windows,
             [](std::string_view path) { return shell::find_asset(path); },
-            operation_allowed,
+            is_allowed,
             context.icon,
             {settings.agent_base_url, settings.agent_api_key, settings.github_api_base_url}};
 }
@@ -44,11 +43,6 @@ bool wants_automation(int argc, char** argv) {
 }
 
 }  // namespace
-
-bool operation_allowed(std::string_view command, std::string_view window) {
-    auto operation = ops::shell_operation(command);
-    return operation && is_allowed(window, *operation);
-}
 
 Status<> setup_hook(shell::AppHandle& app, const Settings& settings) {
     auto pool = init_database(settings.default_database_url);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The application's identity, windows and grants, built once at start.
+// The application's identity, its start-up window and icon, built once at start.
 
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include "lib/dispatch.h"
 #include "lib/lib.h"
 #include "platform/shell/router.h"
+#include "shell_context/grants.h"
 #include "support/program_settings.h"
 
 namespace wexo::testing {
@@ -85,7 +86,7 @@ CommandResult TestApp::call(std::string_view command, shell::InvokePayload paylo
 std::shared_ptr<RoutedCall> TestApp::start(std::string_view command, shell::InvokePayload payload) {
     auto routed = std::make_shared<RoutedCall>();
     const shell::Router router(
-        operation_allowed, plugins_, [this, given = routed->given()](shell::InvokeCall call) {
+        is_allowed, plugins_, [this, given = routed->given()](shell::InvokeCall call) {
             call.responder = std::make_shared<CopyingResponder>(std::move(call.responder), given);
             return dispatch_command(*this, std::move(call));
         });

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "shell_context/operations.h"
+#include "platform/shell/router.h"
+#include "support/test_app.h"
 
 namespace wexo {
 namespace {
@@ -15,7 +16,7 @@ struct GrantCase {
     bool allowed;
 };
 
-class GrantTest : public testing::TestWithParam<GrantCase> {};
+class GrantTest : public ::testing::TestWithParam<GrantCase> {};
 
 TEST_P(GrantTest, AnswersTheGrantOfTheCallingWindow) {
     const GrantCase& c = GetParam();
@@ -24,7 +25,7 @@ TEST_P(GrantTest, AnswersTheGrantOfTheCallingWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, GrantTest,
-    testing::Values(
+    ::testing::Values(
         // Hiding and minimizing belong to the pop-up's extras only.
         GrantCase{"main", "window.hide", false}, GrantCase{"main", "window.minimize", false},
         GrantCase{"recording-popup", "window.hide", true},
@@ -121,28 +122,45 @@ TEST(GrantTable, OnlyPagesOfTheOwnOriginAreGranted) {
     EXPECT_FALSE(grant_table().allows("window.close", "main", "main", false));
 }
 
-TEST(PageCall, ApplicationCommandsAreNoShellOperations) {
-    for (std::string_view command : {"start_desktop_recording", "notify_note_created", "get_notes",
-                                     "greet", "no_such_command"}) {
-        EXPECT_EQ(ops::shell_operation(command), std::nullopt) << command;
-    }
-}
-
-TEST(PageCall, ShellOperationsAreGrantedPerWindow) {
+// Page calls through the shell's router under the application's grants: application commands
+// reach the commands from any window, shell operations only where a grant admits the window.
+TEST(PageCall, ShellOperationsAreGrantedPerWindowAndCommandsToEveryWindow) {
+    // Only found operations run; the router's runner answers for them.
+    const shell::Operation found = [](shell::OperationCall&) -> Result<Json> { return Json(); };
+    const std::vector<shell::Plugin> plugins{{"window", {{"close", found}, {"hide", found}}, {}},
+                                             {"microphone", {{"start_recording", found}}, {}}};
+    const shell::Router router(is_allowed, plugins, [](shell::InvokeCall call) {
+        call.responder->resolve(Json("command"));
+        return true;
+    });
     struct Case {
         std::string_view window;
-        std::string_view command;
-        bool allowed;
+        std::string command;
+        std::string answer;  // the resolved text, or the rejection
     };
-    for (const Case& c :
-         {Case{"main", "plugin:window.close", true},
-          Case{"recording-popup", "plugin:window.hide", true},
-          Case{"main", "plugin:window.hide", false}, Case{"settings", "plugin:window.close", false},
-          Case{"recording-popup", "plugin:microphone.start_recording", false},
-          Case{"main", "plugin:window.explode", false}}) {
-        const auto operation = ops::shell_operation(c.command);
-        ASSERT_TRUE(operation.has_value()) << c.command;
-        EXPECT_EQ(is_allowed(c.window, *operation), c.allowed) << c.window << " " << c.command;
+    const auto refused = [](std::string_view command) {
+        return "Command " + std::string(command) + " not allowed by ACL";
+    };
+    for (const Case& c : {
+             Case{"main", "start_desktop_recording", "command"},
+             Case{"recording-popup", "notify_note_created", "command"},
+             Case{"settings", "get_notes", "command"},
+             Case{"main", "plugin:window.close", "ran"},
+             Case{"recording-popup", "plugin:window.hide", "ran"},
+             Case{"main", "plugin:window.hide", refused("plugin:window.hide")},
+             Case{"settings", "plugin:window.close", refused("plugin:window.close")},
+             Case{"recording-popup", "plugin:microphone.start_recording",
+                  refused("plugin:microphone.start_recording")},
+             Case{"main", "plugin:window.explode", refused("plugin:window.explode")},
+         }) {
+        auto responder = std::make_shared<testing::RecordingResponder>();
+        router.route(
+            c.window, c.command, Json::object(), responder,
+            [](const shell::Operation&, const Json&) { return Result<Json>(Json("ran")); });
+        const auto got = responder->wait(std::chrono::milliseconds(0));
+        ASSERT_TRUE(got.has_value()) << c.window << " " << c.command;
+        EXPECT_EQ(*got ? got->value().get<std::string>() : got->error(), c.answer)
+            << c.window << " " << c.command;
     }
 }
 
@@ -151,7 +169,7 @@ struct UrlCase {
     bool allowed;
 };
 
-class OpenerScopeTest : public testing::TestWithParam<UrlCase> {};
+class OpenerScopeTest : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(OpenerScopeTest, AdmitsTheFourSchemesOnly) {
     const UrlCase& c = GetParam();
@@ -160,13 +178,13 @@ TEST_P(OpenerScopeTest, AdmitsTheFourSchemesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, OpenerScopeTest,
-    testing::Values(UrlCase{"mailto:ann@example.com", true}, UrlCase{"tel:+4912345", true},
-                    UrlCase{"http://example.com/", true},
-                    UrlCase{"https://github.com/settings/tokens/new?scopes=repo,user", true},
-                    UrlCase{"https://", true}, UrlCase{"file:///etc/passwd", false},
-                    UrlCase{"javascript:alert(1)", false}, UrlCase{"HTTPS://example.com", false},
-                    UrlCase{"ftp://example.com", false}, UrlCase{" https://example.com", false},
-                    UrlCase{"wexo://localhost/index.html", false}, UrlCase{"", false}));
+    ::testing::Values(UrlCase{"mailto:ann@example.com", true}, UrlCase{"tel:+4912345", true},
+                      UrlCase{"http://example.com/", true},
+                      UrlCase{"https://github.com/settings/tokens/new?scopes=repo,user", true},
+                      UrlCase{"https://", true}, UrlCase{"file:///etc/passwd", false},
+                      UrlCase{"javascript:alert(1)", false}, UrlCase{"HTTPS://example.com", false},
+                      UrlCase{"ftp://example.com", false}, UrlCase{" https://example.com", false},
+                      UrlCase{"wexo://localhost/index.html", false}, UrlCase{"", false}));
 
 }  // namespace
 }  // namespace wexo

@@ -19,8 +19,8 @@ class RouterTest : public ::testing::Test {
         : plugins_{{"window", {{"close", kProvided}, {"minimize", nullptr}}, {}},
                    {"path", {{"resolve", kProvided}}, {}}},
           router_(
-              [](std::string_view operation, std::string_view window) {
-                  return window == "main" || operation == "plugin:window.close";
+              [](std::string_view window, std::string_view operation) {
+                  return window == "main" || operation == "window.close";
               },
               plugins_,
               [this](InvokeCall call) {
@@ -63,6 +63,7 @@ TEST_F(RouterTest, RoutesEachCallToItsAnswer) {
         CommandResult expected;
     } cases[] = {
         {"main", "greet", Json("main")},
+        {"popup", "greet", Json("popup")},
         {"main", "get_nothing", failure("Command get_nothing not found")},
         {"main", "plugin:window.close", Json("closed")},
         {"popup", "plugin:window.close", Json("closed")},

@@ -26,7 +26,7 @@ struct Config {
     std::vector<WindowConfig> windows;
     // The file for a request path of the application's own origin, or none.
     std::function<std::optional<ServedAsset>(std::string_view path)> find_asset;
-    // Whether the window with this label may call the shell operation (full name).
+    // Whether the window with this label may call the shell operation ("group.operation").
     Router::Allows allows;
     // Given to every window; none when it has no pixels.
     WindowIcon icon{};

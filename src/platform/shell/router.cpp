@@ -35,12 +35,12 @@ void Router::route(std::string_view window_label, std::string command, InvokePay
         }
         return;
     }
-    if (!allows_ || !allows_(command, window_label)) {
+    const std::string_view name = std::string_view(command).substr(kOperationPrefix.size());
+    if (!allows_ || !allows_(window_label, name)) {
         once->reject("Command " + command + " not allowed by ACL");
         return;
     }
-    const Operation* operation =
-        find_operation(std::string_view(command).substr(kOperationPrefix.size()));
+    const Operation* operation = find_operation(name);
     if (operation == nullptr) {
         once->reject("Shell operation " + command + " is not available");
         return;

@@ -42,8 +42,8 @@ std::string command_not_found(std::string_view command);
 // the window, and a group must provide it. Any other name goes to the application's commands.
 class Router {
   public:
-    // Whether the window may call the operation (full name).
-    using Allows = std::function<bool(std::string_view operation, std::string_view window)>;
+    // Whether the window may call the operation, named "group.operation" without the prefix.
+    using Allows = std::function<bool(std::string_view window, std::string_view operation)>;
     // Takes the call when it names one of the application's commands.
     using Commands = std::function<bool(InvokeCall call)>;
     // Runs a found operation with the call's arguments, on the caller's thread.
