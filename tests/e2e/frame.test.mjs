@@ -11,6 +11,7 @@ import {
   waitForFrame,
   waitForText,
 } from "./support/session.mjs";
+import { leaveRail, openRail, waitForRail } from "./support/rail.mjs";
 
 let app;
 let session;
@@ -43,13 +44,8 @@ const measure = () =>
       name: rail.innerText.includes("Wexo.ai"),
     };`);
 
-async function waitForMeasure(expected) {
-  await session.waitFor(
-    `const rail = document.querySelector("[data-testid=sidebar-rail]");
-     return Math.round(rail.getBoundingClientRect().width) === arguments[0]`,
-    10000,
-    expected,
-  );
+async function waitForMeasure(width) {
+  await waitForRail(session, width);
   await session.waitFor("return !document.getAnimations().length");
   return measure();
 }
@@ -131,25 +127,26 @@ test("a narrow window shows the top bar; the overlay stays open after an entry u
 });
 
 test("a selected note keeps the content area: a view chosen meanwhile shows after Back, and the note survives a logout", async () => {
-  // Each entry is clicked on the opened rail, so no click lands while the rail is widening.
-  const link = async (label) => {
-    await session.moveTo(await session.element("[data-testid=sidebar-rail]"));
-    await waitForMeasure(300);
-    return session.elementWithText(label, "a");
+  // Each entry is clicked on the opened rail, and the rail is narrow and still again before a
+  // click in the content, so no click lands while the content moves.
+  const choose = async (label) => {
+    await openRail(session);
+    await session.click(await session.elementWithText(label, "a"));
+    if (label !== "Logout") await leaveRail(session);
   };
-  await session.click(await link("Home"));
+  await choose("Home");
   await waitForText(session, "Frame note");
   await session.click(await session.elementWithText("Frame note"));
   await waitForText(session, "Back to Notes");
-  await session.click(await link("Settings"));
+  await choose("Settings");
   assert.ok(!(await bodyText(session)).includes("Account Settings"));
   await session.click(await session.elementWithText("Back to Notes", "button"));
   await waitForText(session, "Account Settings");
 
-  await session.click(await link("Home"));
+  await choose("Home");
   await session.click(await session.elementWithText("Frame note"));
   await waitForText(session, "Back to Notes");
-  await session.click(await link("Logout"));
+  await choose("Logout");
   await signIn(session, dora.username, dora.password);
   await waitForText(session, "Back to Notes");
   await session.click(await session.elementWithText("Back to Notes", "button"));

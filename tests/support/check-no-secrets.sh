@@ -23,6 +23,9 @@ if [ "$suite" = 0 ]; then
   sed -n '/tests passed, /,$p' "$log"
 else
   cat "$log"
+  # The log is long; what failed is repeated at its end.
+  echo "what failed:"
+  grep -E -A14 '^[0-9]+: +(not ok|.*: Failure$)' "$log" | grep -Ev '^[0-9]+: +(duration_ms|\.\.\.|---)' || true
 fi
 
 patterns=("$WEXO_TOKEN_SIGNING_KEY" "$WEXO_TOKEN_ENCRYPTION_KEY" "$WEXO_AGENT_API_KEY"

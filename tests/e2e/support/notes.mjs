@@ -3,6 +3,7 @@
 import { randomBytes } from "node:crypto";
 import { setTimeout as sleep } from "node:timers/promises";
 
+import { leaveRail } from "./rail.mjs";
 import { Session, startDriver } from "./webdriver.mjs";
 
 const elementKey = "element-6066-11e4-a52e-4f735466cecf";
@@ -74,9 +75,10 @@ export function texts(session, css) {
   return session.execute(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)`, css);
 }
 
-// Switches the view through the sidebar entry of that label.
-export function showView(session, label) {
-  return clickText(session, "a", label);
+// Switches the view through the sidebar entry of that label, leaving the rail narrow and still.
+export async function showView(session, label) {
+  await clickText(session, "a", label);
+  await leaveRail(session);
 }
 
 export async function openCreateDialog(session) {
