@@ -57,6 +57,14 @@ export const authService = {
     }
     return parsed as UserResponse;
   },
+  // As getUser, but a stored text that cannot be read counts as no user.
+  storedUser(): UserResponse | null {
+    try {
+      return authService.getUser();
+    } catch {
+      return null;
+    }
+  },
   removeUser: () => storage.remove(storageKeys.user),
 
   logout() {

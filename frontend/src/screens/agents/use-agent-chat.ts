@@ -5,15 +5,6 @@ import { chatRequest, failureText, messageIds, withReply, type ChatMessage, type
 
 const errorShownFor = 3000;
 
-// A stored user that cannot be read counts as none: nothing is sent.
-function storedUser() {
-  try {
-    return authService.getUser();
-  } catch {
-    return null;
-  }
-}
-
 // The conversation of one screen: it lives as long as the screen and is gone with it.
 export function useAgentChat() {
   const [prompt, setPrompt] = useState("");
@@ -35,7 +26,8 @@ export function useAgentChat() {
   const send = useCallback(async () => {
     const text = prompt.trim();
     if (!text || status !== "ready") return;
-    const user = storedUser();
+    // A stored user that cannot be read counts as none: nothing is sent.
+    const user = authService.storedUser();
     if (!user) {
       console.log("User not authenticated");
       return;

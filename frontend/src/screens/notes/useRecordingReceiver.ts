@@ -12,13 +12,7 @@ interface TitlePayload {
   noteTitle?: string;
 }
 
-function signedInUserId(): string | null {
-  try {
-    return authService.getUser()?.id ?? null;
-  } catch {
-    return null;
-  }
-}
+const signedInUserId = (): string | null => authService.storedUser()?.id ?? null;
 
 // The notes grid's side of the recording hand-over: polls the shared storage, listens to the
 // pop-up's events, shows a placeholder per recording being processed and processes the

@@ -11,14 +11,8 @@ import { useSystemDark } from "./use-system-dark";
 
 // The clients load when first needed, so the pop-up's own script stays small.
 const recordingClient = async () => (await import("../../services/recording.service")).recordingService;
-const signedInUserId = async () => {
-  const { authService } = await import("../../services/auth.service");
-  try {
-    return authService.getUser()?.id ?? null;
-  } catch {
-    return null;
-  }
-};
+const signedInUserId = async () =>
+  (await import("../../services/auth.service")).authService.storedUser()?.id ?? null;
 
 const clockTickMs = 10;
 

@@ -16,14 +16,7 @@ import {
   sortIntoColumns,
 } from "./board";
 
-// The signed-in user's id; a record that cannot be read counts as none.
-function signedInUserId(): string | undefined {
-  try {
-    return authService.getUser()?.id;
-  } catch {
-    return undefined;
-  }
-}
+const signedInUserId = (): string | undefined => authService.storedUser()?.id;
 
 const noTexts = (): Record<ColumnId, string> => ({ backlog: "", this_week: "", today: "", done: "" });
 
