@@ -23,6 +23,11 @@ export function writeAudioToProcess(store: KeyValueStore, id: string, record: Au
   store.write(handoverKey(storageKeys.audioToProcess, id), JSON.stringify(record));
 }
 
+// A pipeline's end, done or failed; the latest one replaces any earlier.
+export function writeNoteCreated(store: KeyValueStore, record: NoteCreatedRecord) {
+  store.write(storageKeys.noteCreated, JSON.stringify(record));
+}
+
 export interface StoredHandover {
   key: string;
   id: string;

@@ -1,5 +1,6 @@
 import { invoke } from "../services/bridge";
-import { storage, storageKeys } from "../services/storage";
+import { storage } from "../services/storage";
+import { writeNoteCreated } from "./handover";
 import { newPipelineTicket, type PipelineTicket } from "./pipeline-ticket";
 import {
   checkSession,
@@ -56,7 +57,7 @@ export async function runPopupPipeline(audioPath: string, ticket: PipelineTicket
     console.log("✅ Document inserted to RAG");
     console.log("🎉 Workflow completed successfully!");
 
-    storage.write(storageKeys.noteCreated, JSON.stringify({ noteTitle: title, timestamp: Date.now() }));
+    writeNoteCreated(storage, { noteTitle: title, timestamp: Date.now() });
     console.log("✅ localStorage updated for note_created");
     await invoke("notify_note_created", { noteTitle: title }).then(
       () => console.log("✅ note-created notification sent"),
@@ -70,7 +71,7 @@ export async function runPopupPipeline(audioPath: string, ticket: PipelineTicket
     console.error("❌ Failed to process recording:", failure);
     alert(`Recording processing failed:\n${failureMessage(failure)}\n\nCheck console for details.`);
     try {
-      storage.write(storageKeys.noteCreated, JSON.stringify({ noteTitle: title, timestamp: Date.now(), error: true }));
+      writeNoteCreated(storage, { noteTitle: title, timestamp: Date.now(), error: true });
       console.log("✅ Error notification sent via localStorage");
     } catch (error) {
       console.error("❌ Failed to write note_created:", error);
