@@ -36,7 +36,8 @@ export interface StoredHandover {
 
 // The hand-overs stored under the base key, oldest id first (ids begin with their write time).
 export function storedHandovers(store: KeyValueStore, base: StorageKey): StoredHandover[] {
-  const prefix = `${base}:`;
+  // An empty id leaves the prefix every hand-over key begins with.
+  const prefix = handoverKey(base, "");
   return store
     .keys()
     .filter((key) => key.startsWith(prefix))
