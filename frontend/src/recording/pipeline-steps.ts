@@ -8,7 +8,7 @@ const agentClient = async () => (await import("../services/agent.service")).agen
 const authClient = async () => (await import("../services/auth.service")).authService;
 const notesClient = async () => (await import("../services/note.service")).noteService;
 
-export const transcriptionLimitMs = 300_000;
+const transcriptionLimitMs = 300_000;
 
 export const readRecording = (audioPath: string) => invoke<string>("read_audio_file", { path: audioPath });
 
@@ -64,7 +64,7 @@ function noteRequest(title: string, transcript: string): CreateNoteRequest {
   };
 }
 
-export function documentMetadata(reference: Date) {
+function documentMetadata(reference: Date) {
   const timestamp = reference.toISOString();
   return { type: "voice_recording", date: timestamp.slice(0, 10), timestamp, source: "audio_transcription" };
 }

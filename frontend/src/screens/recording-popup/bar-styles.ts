@@ -32,7 +32,7 @@ export const finishButton: Record<Scheme, string> = {
 
 const iconButton = `${control} p-1.5! rounded-full! leading-none`;
 
-export const iconButtons = {
+const iconButtons = {
   pause: { light: "bg-yellow-500! hover:bg-yellow-600! text-white!", dark: "bg-yellow-600! hover:bg-yellow-700! text-white!" },
   resume: { light: "bg-green-500! hover:bg-green-600! text-white!", dark: "bg-green-600! hover:bg-green-700! text-white!" },
   stop: { light: "bg-red-500! hover:bg-red-600! text-white!", dark: "bg-red-600! hover:bg-red-700! text-white!" },

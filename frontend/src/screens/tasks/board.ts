@@ -60,12 +60,12 @@ export function sortIntoColumns(tasks: TaskResponse[]): Columns {
 
 // The column holding the card. Card ids are numbers and column ids texts, so the comparison
 // keeps the types.
-export function columnOfCard(columns: Columns, cardId: UniqueIdentifier): ColumnId | undefined {
+function columnOfCard(columns: Columns, cardId: UniqueIdentifier): ColumnId | undefined {
   return taskColumns.find((column) => columns[column.id].some((card) => card.id === cardId))?.id;
 }
 
 // The column that a drop target stands for: the column itself, or the one holding the target card.
-export function columnOfTarget(columns: Columns, targetId: UniqueIdentifier): ColumnId | undefined {
+function columnOfTarget(columns: Columns, targetId: UniqueIdentifier): ColumnId | undefined {
   return isColumnId(targetId) ? targetId : columnOfCard(columns, targetId);
 }
 
