@@ -12,6 +12,7 @@ import {
   returnCard,
   sortIntoColumns,
   taskCountText,
+  withCompletionToggled,
 } from "./board";
 
 function task(id: number, status: string, extra: Partial<TaskResponse> = {}): TaskResponse {
@@ -120,6 +121,21 @@ describe("a card whose drag is called off", () => {
     const shrunk = board({ backlog: [1], today: [2] });
     expect(ids(returnCard(shrunk, 2, { column: "backlog", index: 4 }))?.backlog).toEqual([1, 2]);
     expect(returnCard(shrunk, 5, { column: "backlog", index: 0 })).toBe(shrunk);
+  });
+});
+
+describe("a card's done mark", () => {
+  const start = board({ backlog: [1], today: [2, 3] });
+  start.today[1] = { ...start.today[1], completed: true };
+  const done = (columns: Columns) => Object.values(columns).flat().map((card) => [card.id, card.completed]);
+  it.each([
+    { card: 1, marks: [[1, true], [2, false], [3, true]], why: "is set on an open card" },
+    { card: 3, marks: [[1, false], [2, false], [3, false]], why: "is taken off a done card" },
+    { card: 9, marks: [[1, false], [2, false], [3, true]], why: "stays as it was for an unknown card" },
+  ])("$why and nowhere else", ({ card, marks }) => {
+    const toggled = withCompletionToggled(start, card);
+    expect(done(toggled)).toEqual(marks);
+    expect(ids(toggled)).toEqual(ids(start));
   });
 });
 

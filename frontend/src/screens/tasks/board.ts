@@ -23,8 +23,13 @@ export interface BoardCard {
 // The cards of each column in display order.
 export type Columns = Record<ColumnId, BoardCard[]>;
 
+// One value for each column, made afresh for each.
+export function perColumn<T>(value: () => T): Record<ColumnId, T> {
+  return Object.fromEntries(taskColumns.map((column) => [column.id, value()])) as Record<ColumnId, T>;
+}
+
 export function emptyColumns(): Columns {
-  return { backlog: [], this_week: [], today: [], done: [] };
+  return perColumn(() => []);
 }
 
 function isColumnId(id: UniqueIdentifier): id is ColumnId {
@@ -129,6 +134,16 @@ export function returnCard(columns: Columns, cardId: UniqueIdentifier, place: Ca
   const cards = without[place.column];
   const index = Math.min(place.index, cards.length);
   return { ...without, [place.column]: [...cards.slice(0, index), card, ...cards.slice(index)] };
+}
+
+// The board with the card's done mark flipped, in whichever column it is.
+export function withCompletionToggled(columns: Columns, cardId: number): Columns {
+  return Object.fromEntries(
+    taskColumns.map(({ id }) => [
+      id,
+      columns[id].map((card) => (card.id === cardId ? { ...card, completed: !card.completed } : card)),
+    ]),
+  ) as Columns;
 }
 
 // Every card of every column with its place in its column and the column as its status.

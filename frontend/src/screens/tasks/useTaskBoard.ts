@@ -10,15 +10,17 @@ import {
   dropInColumn,
   emptyColumns,
   moveAcrossColumns,
+  perColumn,
   placeOfCard,
   positionUpdates,
   returnCard,
   sortIntoColumns,
+  withCompletionToggled,
 } from "./board";
 
 const signedInUserId = (): string | undefined => authService.storedUser()?.id;
 
-const noTexts = (): Record<ColumnId, string> => ({ backlog: "", this_week: "", today: "", done: "" });
+const noTexts = () => perColumn(() => "");
 
 // The board's state and actions. Without a signed-in user every action ends at once.
 export function useTaskBoard() {
@@ -79,14 +81,7 @@ export function useTaskBoard() {
       if (!userId) return;
       try {
         await taskService.toggleTaskCompletion(taskId, userId);
-        const now = columnsRef.current;
-        const flipped = Object.fromEntries(
-          Object.entries(now).map(([column, cards]) => [
-            column,
-            cards.map((card) => (card.id === taskId ? { ...card, completed: !card.completed } : card)),
-          ]),
-        ) as Columns;
-        setColumns(flipped);
+        setColumns(withCompletionToggled(columnsRef.current, taskId));
       } catch (error) {
         console.error("Failed to toggle task completion:", error);
       }
