@@ -2,6 +2,11 @@
 
 export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
 
+// The answer of a command that reports only what it did.
+export interface MessageResponse {
+  message: string;
+}
+
 export interface EventMessage<T = unknown> {
   event: string;
   id: number;

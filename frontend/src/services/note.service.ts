@@ -1,4 +1,4 @@
-import { invoke } from "./bridge";
+import { invoke, type MessageResponse } from "./bridge";
 import { authService } from "./auth.service";
 
 // A note as the note commands answer it.
@@ -31,10 +31,6 @@ export interface UpdateNoteRequest {
   is_favorite?: boolean;
   is_archived?: boolean;
   color?: string;
-}
-
-export interface MessageResponse {
-  message: string;
 }
 
 // Read at every call, so a new sign-in is used at once; null when signed out.

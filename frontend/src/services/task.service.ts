@@ -1,5 +1,5 @@
 import { authService } from "./auth.service";
-import { invoke } from "./bridge";
+import { invoke, type MessageResponse } from "./bridge";
 
 // A task as the native side answers it.
 export interface TaskResponse {
@@ -43,10 +43,6 @@ export interface TaskPositionUpdate {
   id: number;
   position: number;
   status: string;
-}
-
-export interface MessageResponse {
-  message: string;
 }
 
 const token = () => authService.getToken();
