@@ -10,7 +10,7 @@ const callers: Record<keyof typeof operations, string[]> = {
   webviewCreateWindow: ["main"],
   windowClose: ["recording-popup"],
   windowStartDragging: ["recording-popup"],
-  openerOpenUrl: ["main"],
+  openerOpenUrl: ["main", "recording-popup"],
 };
 
 const grantedTo = (window: string, operation: string) =>
