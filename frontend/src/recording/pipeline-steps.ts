@@ -1,16 +1,16 @@
 import type { UserResponse } from "../services/auth.service";
-import { invoke } from "../services/bridge";
 import type { CreateNoteRequest } from "../services/note.service";
 
-// The steps that both recording pipelines share; each pipeline logs them in its own words.
+// The steps of the recording pipelines; each pipeline logs them in its own words.
 // The clients load when first needed, so that the pop-up's script does not carry them.
 const agentClient = async () => (await import("../services/agent.service")).agentService;
 const authClient = async () => (await import("../services/auth.service")).authService;
 const notesClient = async () => (await import("../services/note.service")).noteService;
+const recordingClient = async () => (await import("../services/recording.service")).recordingService;
 
 const transcriptionLimitMs = 300_000;
 
-export const readRecording = (audioPath: string) => invoke<string>("read_audio_file", { path: audioPath });
+export const readRecording = async (audioPath: string) => (await recordingClient()).readAudioFile(audioPath);
 
 export function uploadFile(base64: string): File {
   const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
@@ -75,5 +75,7 @@ export async function saveNote(userId: string, title: string, transcript: string
 
 export const insertTranscript = async (userId: string, transcript: string, reference: Date) =>
   (await agentClient()).insertDocument(userId, transcript, documentMetadata(reference));
+
+export const notifyNoteCreated = async (title: string) => (await recordingClient()).notifyNoteCreated(title);
 
 export const failureMessage = (failure: unknown) => (failure instanceof Error ? failure.message : "Unknown error");

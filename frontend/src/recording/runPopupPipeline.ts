@@ -1,4 +1,3 @@
-import { invoke } from "../services/bridge";
 import { storage } from "../services/storage";
 import { writeNoteCreated } from "./handover";
 import { newPipelineTicket, type PipelineTicket } from "./pipeline-ticket";
@@ -7,6 +6,7 @@ import {
   ensureNotEmpty,
   failureMessage,
   insertTranscript,
+  notifyNoteCreated,
   readRecording,
   saveNote,
   signedInUser,
@@ -59,7 +59,7 @@ export async function runPopupPipeline(audioPath: string, ticket: PipelineTicket
 
     writeNoteCreated(storage, { noteTitle: title, timestamp: Date.now() });
     console.log("✅ localStorage updated for note_created");
-    await invoke("notify_note_created", { noteTitle: title }).then(
+    await notifyNoteCreated(title).then(
       () => console.log("✅ note-created notification sent"),
       (error) => console.warn("⚠️ Failed to send note-created notification:", error),
     );
@@ -76,7 +76,7 @@ export async function runPopupPipeline(audioPath: string, ticket: PipelineTicket
     } catch (error) {
       console.error("❌ Failed to write note_created:", error);
     }
-    await invoke("notify_note_created", { noteTitle: title }).catch((error) =>
+    await notifyNoteCreated(title).catch((error) =>
       console.warn("⚠️ Failed to send error notification:", error),
     );
   }

@@ -117,6 +117,20 @@ export class RecordingService {
   static getCurrentRecordingPath(): string | null {
     return RecordingService.currentRecordingPath;
   }
+
+  // The recording file's bytes as base64.
+  static readAudioFile(path: string): Promise<string> {
+    return invoke<string>("read_audio_file", { path });
+  }
+
+  // Both tell the main window, which also polls the shared storage for the same news.
+  static notifyRecordingStarted(noteTitle: string): Promise<unknown> {
+    return invoke("notify_recording_started", { noteTitle });
+  }
+
+  static notifyNoteCreated(noteTitle: string): Promise<unknown> {
+    return invoke("notify_note_created", { noteTitle });
+  }
 }
 
 export const recordingService = RecordingService;

@@ -121,6 +121,7 @@ export function RecordingPopup() {
     await finish({
       recording: recordingRef.current,
       stopRecording: () => client.stopRecording(),
+      notifyRecordingStarted: (noteTitle) => client.notifyRecordingStarted(noteTitle),
       resetBar: () => show(false),
       pipelines: pipelines.current,
       signedInUserId,

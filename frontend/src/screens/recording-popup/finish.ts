@@ -1,4 +1,3 @@
-import { invoke } from "../../services/bridge";
 import { newHandoverId, writeAudioToProcess, writeRecordingStarted } from "../../recording/handover";
 import { noteTitle } from "../../recording/names";
 import type { PipelineTicket } from "../../recording/pipeline-ticket";
@@ -11,6 +10,7 @@ const savingWaitMs = 15_000;
 export interface FinishContext {
   recording: boolean;
   stopRecording: () => Promise<string>;
+  notifyRecordingStarted: (noteTitle: string) => Promise<unknown>;
   resetBar: () => void;
   // The pop-up's pipelines still running, with their completion.
   pipelines: Map<PipelineTicket, Promise<void>>;
@@ -90,7 +90,7 @@ export async function finish(context: FinishContext) {
     const userId = await context.signedInUserId();
     if (announce(handovers, userId)) {
       for (const { noteTitle } of handovers) {
-        await invoke("notify_recording_started", { noteTitle }).then(
+        await context.notifyRecordingStarted(noteTitle).then(
           () => console.log("✅ recording-started notification sent"),
           (error) => console.warn("⚠️ Failed to send recording-started notification:", error),
         );
