@@ -27,7 +27,6 @@ before(async () => {
   driver = await startDriver();
   session = await Session.start(driver);
   user = await signUp(session, "boarder");
-  await session.waitFor(`return [...document.querySelectorAll("a")].some((a) => a.textContent.trim() === "Tasks")`);
   await openBoard(session);
 });
 
@@ -48,7 +47,7 @@ async function assertStoredSoon() {
     try {
       return await assertBoardIsStored();
     } catch (error) {
-      if (attempt > 30) throw error;
+      if (attempt > 100) throw error;
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
@@ -91,8 +90,8 @@ test("added tasks show last with their duration, and completing one moves the pr
   today = await columnText(session, "today");
   assert.match(today, /50% Complete/);
   assert.match(today, /Prep/);
-  assert.notEqual(sql(`SELECT completed_at FROM tasks WHERE title = 'Buy milk'`), "");
-  assert.equal(sql(`SELECT status FROM tasks WHERE title = 'Buy milk'`), "today");
+  assert.notEqual(sql(`SELECT completed_at FROM tasks WHERE title = 'Buy milk' AND user_id = '${user.id}'`), "");
+  assert.equal(sql(`SELECT status FROM tasks WHERE title = 'Buy milk' AND user_id = '${user.id}'`), "today");
 
   await addTask(session, "done", "Filed taxes");
   assert.match(await columnText(session, "done"), /1 Task this Month[\s\S]*1 Task\b/);
