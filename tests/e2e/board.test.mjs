@@ -150,7 +150,10 @@ test("a drag called off with Escape after crossing columns leaves the board as i
 
 test("a save that fails shows the stored board again and loses no task", async () => {
   const start = await boardColumns(session);
-  sql(`CREATE FUNCTION refuse_moves() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'moves refused'; END $$;
+  // The sequence counts the refused saves: it keeps its value when the refusal rolls back.
+  sql(`CREATE SEQUENCE refused_moves;
+       CREATE FUNCTION refuse_moves() RETURNS trigger LANGUAGE plpgsql AS $$
+         BEGIN PERFORM nextval('refused_moves'); RAISE EXCEPTION 'moves refused'; END $$;
        CREATE TRIGGER refuse_moves BEFORE UPDATE OF position ON tasks FOR EACH ROW EXECUTE FUNCTION refuse_moves();`);
   try {
     await pointerDragStart(session, "Book hotel", await card(session, "Pack bags"));
@@ -159,8 +162,9 @@ test("a save that fails shows the stored board again and loses no task", async (
     // The failed save brings the stored arrangement back.
     await session.waitFor(`return document.getElementById("this_week").innerText.includes("Book hotel")`);
     assert.deepEqual(await boardColumns(session), start);
+    assert.equal(sql(`SELECT is_called FROM refused_moves`), "t", "the save was tried");
   } finally {
-    sql(`DROP TRIGGER refuse_moves ON tasks; DROP FUNCTION refuse_moves();`);
+    sql(`DROP TRIGGER refuse_moves ON tasks; DROP FUNCTION refuse_moves(); DROP SEQUENCE refused_moves;`);
   }
   await assertBoardIsStored();
 });
