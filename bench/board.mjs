@@ -5,7 +5,7 @@
 //   tests/support/services.sh xvfb-run -a node bench/board.mjs build/src/wexo-ai [runs]
 import { resolve } from "node:path";
 
-import { card, openBoard, pointerDragStart, pointerDrop, settled, signUp, sql } from "../tests/e2e/support/board.mjs";
+import { openBoard, pointerDragStart, pointerDrop, settled, signUp, sql } from "../tests/e2e/support/board.mjs";
 import { Session, startDriver } from "../tests/e2e/support/webdriver.mjs";
 
 const program = resolve(process.argv[2] ?? "build/src/wexo-ai");
@@ -52,7 +52,6 @@ const driver = await startDriver();
 const session = await Session.start(driver, program);
 try {
   const user = await signUp(session, "bench");
-  await session.waitFor(`return [...document.querySelectorAll("a")].some((a) => a.textContent.trim() === "Tasks")`);
   sql(`INSERT INTO tasks (user_id, title, status, duration_minutes, position)
        SELECT '${user.id}', 'Task ' || i, (ARRAY['backlog', 'this_week', 'today', 'done'])[i % 4 + 1], 20, i / 4
        FROM generate_series(0, ${taskCount - 1}) i`);

@@ -57,7 +57,7 @@ try {
 
   const [shell] = children(driver.pid).filter((child) => child.command.endsWith("wexo-ai"));
   const webBefore = children(shell.pid).filter((child) => child.command.includes("WebKitWebProcess")).map((c) => c.pid);
-  const popup = await openPopup(session);
+  await openPopup(session);
   await stampConsole(session);
   const stopTone = playLooped(sounds.tone);
   const stopSpeech = playLooped(sounds.speech, "micfeed");
@@ -108,7 +108,6 @@ try {
   for (const [label, ms] of rows) console.log(`${label.padEnd(52)} ${String(ms).padStart(6)} ms`);
   console.log("Resident memory while recording:");
   for (const [label, mib] of Object.entries(memory)) console.log(`  ${label.padEnd(50)} ${mib.toFixed(1).padStart(7)} MiB`);
-  void popup;
 } finally {
   await session.end();
   await driver.stop();

@@ -3,7 +3,7 @@
 # services and Xvfb. Optional argument: the recording's length in seconds (default 60).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build" >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j "$(nproc)" --target wexo-ai
 cd "$root"
 exec tests/support/services.sh xvfb-run -a env WEXO_BINARY="$root/build/src/wexo-ai" node bench/recording_handover.mjs "${1:-60}"

@@ -18,6 +18,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 fi
+. "$root/scripts/node-env.sh"
 if [ -f "$root/frontend/package-lock.json" ]; then
   (cd "$root/frontend" && npm ci --no-audit --no-fund)
 fi

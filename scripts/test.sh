@@ -4,4 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+. "$root/scripts/node-env.sh"
 exec "$root/tests/support/check-no-secrets.sh" "$root/build" "$@"

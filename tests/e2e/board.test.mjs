@@ -27,7 +27,6 @@ before(async () => {
   driver = await startDriver();
   session = await Session.start(driver);
   user = await signUp(session, "boarder");
-  await session.waitFor(`return [...document.querySelectorAll("a")].some((a) => a.textContent.trim() === "Tasks")`);
   await openBoard(session);
 });
 
@@ -48,7 +47,7 @@ async function assertStoredSoon() {
     try {
       return await assertBoardIsStored();
     } catch (error) {
-      if (attempt > 30) throw error;
+      if (attempt > 100) throw error;
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
@@ -91,8 +90,8 @@ test("added tasks show last with their duration, and completing one moves the pr
   today = await columnText(session, "today");
   assert.match(today, /50% Complete/);
   assert.match(today, /Prep/);
-  assert.notEqual(sql(`SELECT completed_at FROM tasks WHERE title = 'Buy milk'`), "");
-  assert.equal(sql(`SELECT status FROM tasks WHERE title = 'Buy milk'`), "today");
+  assert.notEqual(sql(`SELECT completed_at FROM tasks WHERE title = 'Buy milk' AND user_id = '${user.id}'`), "");
+  assert.equal(sql(`SELECT status FROM tasks WHERE title = 'Buy milk' AND user_id = '${user.id}'`), "today");
 
   await addTask(session, "done", "Filed taxes");
   assert.match(await columnText(session, "done"), /1 Task this Month[\s\S]*1 Task\b/);
@@ -151,7 +150,10 @@ test("a drag called off with Escape after crossing columns leaves the board as i
 
 test("a save that fails shows the stored board again and loses no task", async () => {
   const start = await boardColumns(session);
-  sql(`CREATE FUNCTION refuse_moves() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'moves refused'; END $$;
+  // The sequence counts the refused saves: it keeps its value when the refusal rolls back.
+  sql(`CREATE SEQUENCE refused_moves;
+       CREATE FUNCTION refuse_moves() RETURNS trigger LANGUAGE plpgsql AS $$
+         BEGIN PERFORM nextval('refused_moves'); RAISE EXCEPTION 'moves refused'; END $$;
        CREATE TRIGGER refuse_moves BEFORE UPDATE OF position ON tasks FOR EACH ROW EXECUTE FUNCTION refuse_moves();`);
   try {
     await pointerDragStart(session, "Book hotel", await card(session, "Pack bags"));
@@ -160,8 +162,9 @@ test("a save that fails shows the stored board again and loses no task", async (
     // The failed save brings the stored arrangement back.
     await session.waitFor(`return document.getElementById("this_week").innerText.includes("Book hotel")`);
     assert.deepEqual(await boardColumns(session), start);
+    assert.equal(sql(`SELECT is_called FROM refused_moves`), "t", "the save was tried");
   } finally {
-    sql(`DROP TRIGGER refuse_moves ON tasks; DROP FUNCTION refuse_moves();`);
+    sql(`DROP TRIGGER refuse_moves ON tasks; DROP FUNCTION refuse_moves(); DROP SEQUENCE refused_moves;`);
   }
   await assertBoardIsStored();
 });

@@ -12,6 +12,7 @@ import {
   waitForText,
 } from "./support/session.mjs";
 import { leaveRail, openRail, waitForRail } from "./support/rail.mjs";
+import { keys } from "./support/webdriver.mjs";
 
 let app;
 let session;
@@ -74,7 +75,7 @@ test("the dock's options show once its button is pressed and stay after use", as
   await session.click(await session.elementWithText("Create Note", "button"));
   await session.waitFor("return !!document.querySelector('[role=dialog]')");
   await session.call("POST", "/actions", {
-    actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }],
+    actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: keys.escape }, { type: "keyUp", value: keys.escape }] }],
   });
   await session.waitFor("return !document.querySelector('[role=dialog]')");
   assert.equal((await session.elements("[data-testid=dock-options]")).length, 1);

@@ -4,11 +4,7 @@ import { dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 
-import { Session, startDriver, tempFolder } from "./support/webdriver.mjs";
-
-const alt = "\uE00A";
-const control = "\uE009";
-const shift = "\uE008";
+import { keys, Session, startDriver, tempFolder } from "./support/webdriver.mjs";
 
 let driver;
 let session;
@@ -64,9 +60,9 @@ test("clicks on external links go to the system's handler by the click rule", as
   await click("mail");
   await click("own");
   await click("file");
-  await click("alt", alt);
-  await click("control", control);
-  await click("shift", shift);
+  await click("alt", keys.alt);
+  await click("control", keys.control);
+  await click("shift", keys.shift);
   await click("handled");
 
   assert.deepEqual(await openedAfterClicks(), [

@@ -236,8 +236,9 @@ test("Stop, then FINISH before the pop-up's pipeline ends still gives the note",
   await press(session, "RECORD");
   await button(session, "Stop");
   await sleep(1500);
+  const uploads = agent.requests("transcribe").length;
   await press(session, "Stop");
-  await agent.waitForRequest("transcribe", agent.requests("transcribe").length + 1, 10000);
+  await agent.waitForRequest("transcribe", uploads + 1, 10000);
   await finishAndClose();
   const notes = await waitForNotes(ann, before + 1);
   assert.equal(notes[0].content, transcript);

@@ -9,7 +9,6 @@ const driver = await startDriver();
 const session = await Session.start(driver);
 try {
   const user = await signUp(session, "shots");
-  await session.waitFor(`return [...document.querySelectorAll("a")].some((a) => a.textContent.trim() === "Tasks")`);
   await openBoard(session);
   await shoot(session, "board-empty");
 

@@ -25,7 +25,6 @@ class RouterTest : public ::testing::Test {
               plugins_,
               [this](InvokeCall call) {
                   if (call.command != "greet") return false;
-                  taken_.push_back(call.responder);
                   call.responder->resolve(Json(call.window_label));
                   return true;
               }) {}
@@ -45,14 +44,12 @@ class RouterTest : public ::testing::Test {
                           }
                           return Result<Json>(failure("no"));
                       });
-        taken_.clear();
         EXPECT_EQ(responder->answer_count(), 1);
         return *responder->wait(std::chrono::milliseconds(0));
     }
 
     std::vector<Plugin> plugins_;
     Router router_;
-    std::vector<std::shared_ptr<Responder>> taken_;
     std::vector<Json> ran_;
 };
 

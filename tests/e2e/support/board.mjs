@@ -2,7 +2,10 @@
 // pointer and keyboard, and the stored rows.
 import { execFileSync } from "node:child_process";
 
-export const keys = { enter: "\uE007", escape: "\uE00C", left: "\uE012", up: "\uE013", right: "\uE014", down: "\uE015", space: " " };
+import { showView } from "./notes.mjs";
+import { keys } from "./webdriver.mjs";
+
+export { keys } from "./webdriver.mjs";
 
 // Runs a statement on the test database (services.sh exports the PG* variables).
 export function sql(statement) {
@@ -18,30 +21,13 @@ export function storedColumns(userId) {
   return JSON.parse(rows);
 }
 
-// Registers an account through the bridge, stores the session as sign-up does and reloads.
-export async function signUp(session, name) {
-  const answer = await session.invoke("register", {
-    request: { username: name, email: `${name}@example.com`, password: "correct horse 9" },
-  });
-  if (answer.error) throw new Error(answer.error);
-  await session.execute(
-    `localStorage.setItem("auth_token", arguments[0]); localStorage.setItem("user", JSON.stringify(arguments[1]));`,
-    answer.value.token,
-    answer.value.user,
-  );
-  await session.call("POST", "/refresh", {});
-  return answer.value.user;
-}
+export { signUp } from "./workspace.mjs";
 
-async function clickLink(session, label) {
-  const found = await session.call("POST", "/element", { using: "xpath", value: `//a[normalize-space(.)='${label}']` });
-  await session.click(Object.values(found)[0]);
-}
-
-// Shows the board afresh (through another view when it is shown already) and waits for it.
+// Shows the board afresh (through another view when it is shown already) and waits for it, with
+// the sidebar rail narrow and still, so the board stays where it is measured.
 export async function openBoard(session) {
-  await clickLink(session, "Home");
-  await clickLink(session, "Tasks");
+  await showView(session, "Home");
+  await showView(session, "Tasks");
   await session.waitFor(`return document.querySelectorAll("section#backlog input[data-column]").length === 1`);
 }
 

@@ -97,7 +97,7 @@ export async function promptText(session, timeout = 5000) {
     try {
       return await session.call("GET", "/alert/text");
     } catch (error) {
-      if (Date.now() > until) throw error;
+      if (error.webdriver !== "no such alert" || Date.now() > until) throw error;
       await sleep(100);
     }
   }

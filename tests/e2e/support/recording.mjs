@@ -4,13 +4,13 @@ import { execFile, spawn } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { setTimeout as sleep } from "node:timers/promises";
 
 import popupWindow from "../../../frontend/src/recording-popup-window.json" with { type: "json" };
+import { promptText } from "./notes.mjs";
 
 const run = promisify(execFile);
 
-export const toneHz = 660;
+const toneHz = 660;
 const decodeRate = 16000;
 
 // A 660 Hz tone of the given length, and a spoken sentence, as 48 kHz WAV files.
@@ -122,25 +122,10 @@ export async function shown(session, name) {
 export const clockText = (session) =>
   session.execute(`return document.querySelector("[data-testid=recording-clock]").textContent`);
 
-// The text of the open dialog, waiting for one to open.
-export async function alertText(session, timeout = 20000) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await session.call("GET", "/alert/text");
-    } catch (error) {
-      if (error.webdriver !== "no such alert" || Date.now() > until) throw error;
-    }
-    await sleep(100);
-  }
-}
+// The text of the open dialog, waiting for one to open; a failed pipeline can take a while.
+export const alertText = (session, timeout = 20000) => promptText(session, timeout);
 
 export const acceptAlert = (session) => session.call("POST", "/alert/accept", {});
-
-export async function downloadsFiles() {
-  const { readdirSync } = await import("node:fs");
-  return readdirSync(join(process.env.HOME, "Downloads")).filter((name) => name.endsWith(".mp3"));
-}
 
 // Keeps the current page's console lines in the page, for `consoleLines`.
 export const captureConsole = (session) =>

@@ -9,6 +9,14 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 export const binary = process.env.WEXO_BINARY;
 
+// The driver's codes of the keys the tests press; a modifier stays held until the end of one
+// typing call.
+export const keys = {
+  enter: "\uE007", escape: "\uE00C", space: " ", backspace: "\uE003",
+  shift: "\uE008", control: "\uE009", alt: "\uE00A",
+  left: "\uE012", up: "\uE013", right: "\uE014", down: "\uE015",
+};
+
 export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
@@ -214,7 +222,7 @@ export class Session {
     return this.call("GET", "/screenshot");
   }
 
-  // Clicks the element with a modifier key held ("\uE00A" Alt, "\uE009" Control, "\uE008" Shift).
+  // Clicks the element with a modifier key held (`keys.alt`, `keys.control`, `keys.shift`).
   async clickWith(element, key) {
     const origin = { "element-6066-11e4-a52e-4f735466cecf": element };
     await this.call("POST", "/actions", {

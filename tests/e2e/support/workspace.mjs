@@ -6,8 +6,8 @@ export { bodyText, waitForText } from "./session.mjs";
 
 // Registers a new user through the bridge, stores the session as sign-up does and reloads into
 // the signed-in frame. Answers the stored user record.
-export async function signUp(session) {
-  const name = uniqueName("chat");
+export async function signUp(session, prefix = "chat") {
+  const name = uniqueName(prefix);
   const { token, user } = await register(session, {
     username: name,
     email: `${name}@example.com`,
@@ -31,8 +31,7 @@ export function typeInto(session, element, text) {
   return session.call("POST", `/element/${element}/value`, { text });
 }
 
-// A modifier stays held until the end of one typing call.
-export const keys = { enter: "\uE007", shift: "\uE008", control: "\uE009", backspace: "\uE003" };
+export { keys } from "./webdriver.mjs";
 
 // Puts a text into a text area as typing would, for characters the driver cannot type (emoji
 // outside the basic plane).
