@@ -18,10 +18,12 @@ import {
   play,
   powerSplit,
   press,
+  recordDisabled,
   shown,
 } from "./support/recording.mjs";
 import { agentApiKey, register, startApp, storeSessionAndReload, uniqueName, waitForText } from "./support/session.mjs";
 import { tempFolder } from "./support/webdriver.mjs";
+import { openView } from "./support/workspace.mjs";
 
 const transcript = "Stand-in transcript of the recording";
 const password = "correct horse battery";
@@ -80,9 +82,6 @@ async function waitForNotes(auth, count, timeout = 30000) {
     await sleep(200);
   }
 }
-
-const showView = (label) =>
-  session.execute(`[...document.querySelectorAll("a")].find((a) => a.textContent.trim() === arguments[0]).click()`, label);
 
 // A transcription that answers only after the delay, so that its placeholder can be seen.
 const slowTranscription = (delay) =>
@@ -202,11 +201,11 @@ test("RECORD, FINISH: the pop-up closes, the grid shows a placeholder and then t
 test("two hand-overs made while another view is shown are both processed", async () => {
   const before = (await notesOf(ann)).length;
   await session.switchTo(main);
-  await showView("Tasks");
+  await openView(session, "Tasks");
   await recordAndFinish();
   await recordAndFinish();
   assert.equal((await storedHandovers()).length, 2);
-  await showView("Home");
+  await openView(session, "Home");
   const notes = await waitForNotes(ann, before + 2);
   assert.notEqual(notes[0].title, notes[1].title);
   await session.waitFor(`return Object.keys(localStorage).every((key) => !key.startsWith("audio_to_process:"))`);
@@ -215,7 +214,7 @@ test("two hand-overs made while another view is shown are both processed", async
 test("a hand-over of one user waits while another is signed in", async () => {
   const before = (await notesOf(ann)).length;
   await session.switchTo(main);
-  await showView("Tasks");
+  await openView(session, "Tasks");
   await recordAndFinish();
   await signInAs(bob);
   const uploads = agent.requests("transcribe").length;
@@ -256,7 +255,7 @@ test("a reload of the pop-up while recording shows the recording and can still S
   await session.call("POST", "/refresh", {});
   await button(session, "Stop");
   assert.notEqual(await clockText(session), "00:00:00");
-  assert.equal(await session.execute(`return [...document.querySelectorAll("button")].find((b) => b.textContent === "RECORD").disabled`), true);
+  assert.equal(await recordDisabled(session), true);
   await press(session, "Stop");
   await session.waitFor(`return document.querySelector("[data-testid=recording-clock]").textContent === "00:00:00"`);
   await waitForNotes(ann, before + 1);
@@ -319,7 +318,7 @@ test("a start that fails shows its alert in a dialog that can be answered", asyn
     assert.match(text, /^Failed to start recording: Error: Failed to start recording: Failed to start recording: .*0x80070057/);
     await acceptAlert(session);
     assert.equal(await shown(session, "Stop"), false);
-    assert.equal(await session.execute(`return [...document.querySelectorAll("button")].find((b) => b.textContent === "RECORD").disabled`), false);
+    assert.equal(await recordDisabled(session), false);
   } finally {
     await session.switchTo(main);
     await session.invoke("stop_desktop_recording");

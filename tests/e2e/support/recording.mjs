@@ -107,6 +107,9 @@ export async function button(session, name) {
   );
 }
 
+export const recordDisabled = (session) =>
+  session.execute(`return [...document.querySelectorAll("button")].find((b) => b.textContent === "RECORD").disabled`);
+
 export async function press(session, name) {
   const found = await button(session, name);
   await session.click(Object.values(found)[0]);

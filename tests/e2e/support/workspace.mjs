@@ -21,7 +21,7 @@ export async function signUp(session, prefix = "chat") {
 // Chooses a sidebar entry by its label.
 export async function openView(session, label) {
   await session.execute(
-    `[...document.querySelectorAll("a")].find((a) => a.textContent === arguments[0]).click()`,
+    `[...document.querySelectorAll("a")].find((a) => a.textContent.trim() === arguments[0]).click()`,
     label,
   );
 }
