@@ -1,6 +1,7 @@
 // A small W3C WebDriver client for the end-to-end tests: starts WebKitWebDriver on a free port
 // and drives the program named by WEXO_BINARY through it.
 import { spawn } from "node:child_process";
+import { once } from "node:events";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
@@ -33,6 +34,15 @@ export function tempFolder(name) {
   return mkdtempSync(join(tmpdir(), `wexo-e2e-${name}-`));
 }
 
+// The output of every driver started here; when the file's tests fail, their last lines follow.
+const outputs = [];
+process.once("exit", (status) => {
+  if (status === 0) return;
+  for (const output of outputs) {
+    process.stderr.write(`The program's last lines:\n${output().split("\n").slice(-40).join("\n")}\n`);
+  }
+});
+
 // Starts the driver; the program it launches inherits `env` on top of this process's variables.
 // Each driver gets a fresh data folder, so web storage starts empty, unless `data` names one to
 // reuse (a restart with the same storage); a given folder is left in place at stop.
@@ -43,11 +53,14 @@ export async function startDriver(env = {}, { data: given } = {}) {
   const child = spawn("WebKitWebDriver", [`--port=${port}`], {
     env: { ...process.env, MESA_SHADER_CACHE_DISABLE: "true", XDG_DATA_HOME: data, XDG_CACHE_HOME: join(data, "cache"), ...env },
     stdio: ["ignore", "pipe", "pipe"],
+    // A group of its own, so that stopping it also ends a program it left behind.
+    detached: true,
   });
   // The program inherits the driver's streams, so its lines are collected here.
   let output = "";
   child.stdout.on("data", (chunk) => (output += chunk));
   child.stderr.on("data", (chunk) => (output += chunk));
+  outputs.push(() => output);
   const base = `http://127.0.0.1:${port}`;
   for (let attempt = 0; ; attempt++) {
     try {
@@ -70,9 +83,19 @@ export async function startDriver(env = {}, { data: given } = {}) {
         await sleep(50);
       }
     },
+    // Ends the driver, then whatever it started that is still running after a grace time: when a
+    // page crashes the driver drops the session and the program stays, holding the driver's output
+    // streams open.
     async stop() {
       child.kill();
       await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once("exit", resolve)));
+      const released = Promise.all(
+        [child.stdout, child.stderr].map((stream) => (stream.closed ? null : once(stream, "close"))),
+      );
+      if (!(await Promise.race([released.then(() => true), sleep(5000, false)]))) {
+        process.kill(-child.pid, "SIGKILL");
+        await released;
+      }
       if (!given) rmSync(data, { recursive: true, force: true });
     },
   };
