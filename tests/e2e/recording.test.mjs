@@ -20,6 +20,7 @@ import {
   press,
   recordDisabled,
   shown,
+  switchToPopup,
 } from "./support/recording.mjs";
 import { agentApiKey, register, startApp, storeSessionAndReload, uniqueName, waitForText } from "./support/session.mjs";
 import { tempFolder } from "./support/webdriver.mjs";
@@ -183,7 +184,7 @@ test("RECORD, FINISH: the pop-up closes, the grid shows a placeholder and then t
   await session.switchTo(main);
   await session.click(await session.element("[aria-label='Quick actions']"));
   await session.click(await session.elementWithText("Open pop-up view", "button"));
-  await session.switchToLabel("recording-popup");
+  await switchToPopup(session);
   await press(session, "RECORD");
   await button(session, "Stop");
   await sleep(1500);

@@ -92,8 +92,13 @@ export async function openPopup(session) {
     options: { label: popupWindow.label, ...popupWindow.options },
   });
   if (error) throw new Error(error);
+  return switchToPopup(session);
+}
+
+// Switches to the open pop-up once RECORD is enabled, that is once it has looked for a running
+// recording.
+export async function switchToPopup(session) {
   const handle = await session.switchToLabel(popupWindow.label);
-  // RECORD is enabled once the pop-up has looked for a running recording.
   await session.waitFor(`return [...document.querySelectorAll("button")].some((b) => b.textContent === "RECORD" && !b.disabled)`);
   return handle;
 }
