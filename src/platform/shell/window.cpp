@@ -1,7 +1,9 @@
 #include "platform/shell/window.h"
 
 #include <algorithm>
+#include <iostream>
 
+#include "common/diagnostic_line.h"
 #include "platform/shell/application.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/script_dialogs.h"
@@ -12,6 +14,21 @@ namespace wexo::shell {
 namespace {
 
 constexpr const char* kChannel = "wexo";
+
+// A page whose process ended again this soon after a reload is left as it is.
+constexpr auto kReloadSpacing = std::chrono::seconds(10);
+
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "exceeded the memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "was terminated";
+    }
+    return "ended";
+}
 
 // A page of the application's own origin, or an address given in full.
 std::string page_address(const std::string& url) {
@@ -55,6 +72,8 @@ Window::Window(Application& app, WindowConfig config)
                      content_manager_.get(), "is-controlled-by-automation",
                      app.automation() ? TRUE : FALSE, nullptr))));
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_process_terminated),
+                     this);
     connect_script_dialogs(view_.get());
     build_window();
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -183,6 +202,20 @@ gboolean Window::on_message(WebKitUserContentManager*, JSCValue* message,
 
 void Window::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(self)->listeners_.clear();
+}
+
+// A page whose process ended would leave an empty window: it is loaded again.
+void Window::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                   gpointer self) {
+    auto& window = *static_cast<Window*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    const bool reload = reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API &&
+                        (!window.last_reload_ || now - *window.last_reload_ > kReloadSpacing);
+    print_line(std::cerr, "⚠️ The page of window ", window.label(), " ",
+               termination_text(reason), reload ? "; loading it again" : "");
+    if (!reload) return;
+    window.last_reload_ = now;
+    webkit_web_view_reload(view);
 }
 
 void Window::on_destroy(GtkWidget*, gpointer self) {

@@ -5,8 +5,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,8 @@ class Window {
     static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                      gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
     Application& app_;
@@ -59,6 +63,7 @@ class Window {
     g_object_ptr<WebKitWebView> view_;
     GtkWindow* window_;
     std::vector<Listener> listeners_;
+    std::optional<std::chrono::steady_clock::time_point> last_reload_;
 };
 
 }  // namespace wexo::shell
