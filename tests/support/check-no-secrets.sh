@@ -26,6 +26,7 @@ else
   # The log is long; what failed is repeated at its end.
   echo "what failed:"
   grep -E -A14 '^[0-9]+: +(not ok|.*: Failure$)' "$log" | grep -Ev '^[0-9]+: +(duration_ms|\.\.\.|---)' || true
+  grep -E -A5 "^[0-9]+: (# )?Page processes that ended:$" "$log" || true
   grep -E -A40 "^[0-9]+: (# )?The program's last lines:$" "$log" || true
 fi
 

@@ -34,12 +34,16 @@ export function tempFolder(name) {
   return mkdtempSync(join(tmpdir(), `wexo-e2e-${name}-`));
 }
 
-// The output of every driver started here; when the file's tests fail, their last lines follow.
+// The output of every driver started here; when the file's tests fail, the program's last lines
+// follow, and every line on a page process that ended.
 const outputs = [];
 process.once("exit", (status) => {
   if (status === 0) return;
   for (const output of outputs) {
-    process.stderr.write(`The program's last lines:\n${output().split("\n").slice(-40).join("\n")}\n`);
+    const lines = output().split("\n");
+    const ended = lines.filter((line) => line.includes("⚠️ The page of window"));
+    if (ended.length) process.stderr.write(`Page processes that ended:\n${ended.join("\n")}\n`);
+    process.stderr.write(`The program's last lines:\n${lines.slice(-40).join("\n")}\n`);
   }
 });
 
