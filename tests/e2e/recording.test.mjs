@@ -72,6 +72,8 @@ async function notesOf(auth) {
   return value;
 }
 
+const secondsSince = (time) => (Date.now() - time) / 1000;
+
 // Waits in the main window until the user has `count` notes.
 async function waitForNotes(auth, count, timeout = 30000) {
   await session.switchTo(main);
@@ -130,6 +132,7 @@ test("RECORD, then Stop: the pop-up turns both sources into a transcribed note i
   await captureConsole(session);
   const stopTone = playLooped(sounds.tone);
   const stopSpeech = playLooped(sounds.speech, "micfeed");
+  const started = Date.now();
   try {
     await press(session, "RECORD");
     await button(session, "Stop");
@@ -142,6 +145,7 @@ test("RECORD, then Stop: the pop-up turns both sources into a transcribed note i
     await stopSpeech();
   }
   await session.waitFor(`return document.querySelector("[data-testid=recording-clock]").textContent === "00:00:00"`);
+  const ran = secondsSince(started);
   assert.equal(await shown(session, "Stop"), false);
 
   const [upload] = await agent.waitForRequest("transcribe", 1, 20000).catch(async (error) => {
@@ -153,7 +157,7 @@ test("RECORD, then Stop: the pop-up turns both sources into a transcribed note i
   assert.equal(upload.parts.find((part) => part.name === "context")?.data.toString(), "voice recording");
   const decoded = await decodeMp3(file.data, folder);
   assert.equal(decoded.type, "mp3");
-  assert.ok(decoded.seconds > 3.5 && decoded.seconds < 7, `length ${decoded.seconds}`);
+  assert.ok(decoded.seconds > 3.5 && decoded.seconds < ran + 0.5, `length ${decoded.seconds} of at most ${ran} s`);
   const power = powerSplit(decoded.samples);
   assert.ok(power.tone > 1e-3, `the played tone is in the file: ${JSON.stringify(power)}`);
   assert.ok(power.other > 1e-4, `the speech is in the file: ${JSON.stringify(power)}`);
@@ -270,26 +274,32 @@ test("Pause, Resume, Stop: the clock stands still while paused and the paused st
   const inserts = agent.requests("insert").length;
   await session.switchTo(main);
   const popup = await openPopup(session);
+  const started = Date.now();
   await press(session, "RECORD");
   await button(session, "Stop");
   await sleep(2000);
   await press(session, "Pause");
   await button(session, "Resume");
+  const pausedFrom = Date.now();
   assert.equal(await shown(session, "Pause"), false);
   assert.equal(await shown(session, "Stop"), true);
   const frozen = await clockText(session);
   await play(sounds.tone);
   await sleep(500);
   assert.equal(await clockText(session), frozen);
+  const paused = secondsSince(pausedFrom);
   await press(session, "Resume");
   await button(session, "Pause");
   await sleep(2000);
   assert.notEqual(await clockText(session), frozen);
   await press(session, "Stop");
+  await session.waitFor(`return document.querySelector("[data-testid=recording-clock]").textContent === "00:00:00"`);
+  const ran = secondsSince(started);
 
   const upload = (await agent.waitForRequest("transcribe", uploads + 1, 20000)).at(-1);
   const decoded = await decodeMp3(upload.parts.find((part) => part.name === "file").data, folder, "paused.mp3");
-  assert.ok(decoded.seconds > 3.5 && decoded.seconds < 5.5, `length ${decoded.seconds}`);
+  const most = ran - paused + 0.5;
+  assert.ok(decoded.seconds > 3.5 && decoded.seconds < most, `length ${decoded.seconds} of at most ${most} s`);
   const power = powerSplit(decoded.samples);
   assert.ok(power.tone < 1e-5, `the tone played while paused is not in the file: ${JSON.stringify(power)}`);
 
