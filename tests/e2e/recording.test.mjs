@@ -60,8 +60,13 @@ after(async () => {
   stopMonitors?.();
 });
 
+// Signs out first, as a user would: a grid still showing the last user would otherwise poll the
+// next user's stored session before the reload and take that user's hand-overs into a page about
+// to go away.
 async function signInAs(auth) {
   await session.switchTo(main);
+  await storeSessionAndReload(session, { token: null, user: null });
+  await waitForText(session, "Enter your credentials to access your account");
   await storeSessionAndReload(session, { token: auth.token, user: JSON.stringify(auth.user) });
   await waitForText(session, "My Notes");
 }
@@ -86,12 +91,17 @@ async function waitForNotes(auth, count, timeout = 30000) {
   }
 }
 
-// A transcription that answers only after the delay, so that its placeholder can be seen.
-const slowTranscription = (delay) =>
+// A transcription that answers only once the returned function is called, so that what happens
+// meanwhile can be seen.
+function heldTranscription() {
+  let release;
+  const until = new Promise((resolve) => (release = resolve));
   agent.scriptOnce("transcribe", {
     headers: { "content-type": "application/json" },
-    chunks: [{ delay }, JSON.stringify({ enhanced_text: transcript })],
+    chunks: [{ until }, JSON.stringify({ enhanced_text: transcript })],
   });
+  return release;
+}
 
 // Records for a moment in a newly opened pop-up and presses FINISH; the pop-up closes.
 async function recordAndFinish(seconds = 1.5) {
@@ -184,16 +194,21 @@ test("RECORD, then Stop: the pop-up turns both sources into a transcribed note i
 
 test("RECORD, FINISH: the pop-up closes, the grid shows a placeholder and then the note", async () => {
   const before = (await notesOf(ann)).length;
-  slowTranscription(3000);
-  await session.switchTo(main);
-  await session.click(await session.element("[aria-label='Quick actions']"));
-  await session.click(await session.elementWithText("Open pop-up view", "button"));
-  await switchToPopup(session);
-  await press(session, "RECORD");
-  await button(session, "Stop");
-  await sleep(1500);
-  await finishAndClose();
-  const [title] = await session.waitFor(placeholderTitles, 10000);
+  const release = heldTranscription();
+  let title;
+  try {
+    await session.switchTo(main);
+    await session.click(await session.element("[aria-label='Quick actions']"));
+    await session.click(await session.elementWithText("Open pop-up view", "button"));
+    await switchToPopup(session);
+    await press(session, "RECORD");
+    await button(session, "Stop");
+    await sleep(1500);
+    await finishAndClose();
+    [title] = await session.waitFor(placeholderTitles, 10000);
+  } finally {
+    release();
+  }
   assert.match(title, /^Note - \d\d:\d\d:\d\d$/);
   assert.equal((await session.windowHandles()).length, 1);
   const notes = await waitForNotes(ann, before + 1);
@@ -234,16 +249,20 @@ test("a hand-over of one user waits while another is signed in", async () => {
 
 test("Stop, then FINISH before the pop-up's pipeline ends still gives the note", async () => {
   const before = (await notesOf(ann)).length;
-  slowTranscription(4000);
-  await session.switchTo(main);
-  await openPopup(session);
-  await press(session, "RECORD");
-  await button(session, "Stop");
-  await sleep(1500);
-  const uploads = agent.requests("transcribe").length;
-  await press(session, "Stop");
-  await agent.waitForRequest("transcribe", uploads + 1, 10000);
-  await finishAndClose();
+  const release = heldTranscription();
+  try {
+    await session.switchTo(main);
+    await openPopup(session);
+    await press(session, "RECORD");
+    await button(session, "Stop");
+    await sleep(1500);
+    const uploads = agent.requests("transcribe").length;
+    await press(session, "Stop");
+    await agent.waitForRequest("transcribe", uploads + 1, 10000);
+    await finishAndClose();
+  } finally {
+    release();
+  }
   const notes = await waitForNotes(ann, before + 1);
   assert.equal(notes[0].content, transcript);
   await sleep(5000);
