@@ -20,7 +20,8 @@ const childrenOf = (pid, name) =>
     .filter(([, comm]) => comm === name)
     .map(([child]) => Number(child));
 
-const checks = (output) => output.split("\n").filter((line) => line.startsWith("get_current_user called")).length;
+// How often the program has found the user for a page's session check.
+const found = (output, name) => output.split("\n").filter((line) => line.startsWith(`User found: ${name} `)).length;
 
 test("a page whose process crashes is loaded again and finds its user signed in", async () => {
   app = await startApp();
@@ -32,12 +33,12 @@ test("a page whose process crashes is loaded again and finds its user signed in"
 
   const [program] = childrenOf(driver.pid, "wexo-ai");
   const [page] = childrenOf(program, "WebKitWebProces");
-  const before = checks(driver.output());
+  const before = found(driver.output(), name);
   process.kill(page, "SIGKILL");
   await driver.waitForLine("⚠️ The page of window main crashed; loading it again");
-  for (let waited = 0; checks(driver.output()) === before; waited += 100) {
-    assert.ok(waited < 10000, `the page loaded again made no session check:\n${driver.output()}`);
+  for (let waited = 0; found(driver.output(), name) === before; waited += 100) {
+    assert.ok(waited < 10000, `the page loaded again did not find its user:\n${driver.output()}`);
     await sleep(100);
   }
-  assert.equal(childrenOf(program, "WebKitWebProces").includes(page), false);
+  assert.ok(childrenOf(program, "WebKitWebProces").some((pid) => pid !== page), "the page runs in a new process");
 });
