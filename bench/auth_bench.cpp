@@ -10,6 +10,7 @@
 #include "auth/auth.h"
 #include "database/database.h"
 #include "settings/settings.h"
+#include "turns.h"
 
 // Sign-up and sign-in against the database of $DATABASE_URL (run under services.sh), beside
 // the bare Argon2id hash at the same costs that dominates both.
@@ -33,15 +34,17 @@ const auth::TokenSigner& signer() {
     return loaded;
 }
 
-void BM_Argon2idHash(benchmark::State& state) {
+void argon2id_hash_alone() {
     const std::array<unsigned char, 16> salt{};
     std::array<unsigned char, 32> out{};
     const std::string password = "bench password";
-    for (auto _ : state) {
-        argon2id_hash_raw(2, 19456, 1, password.data(), password.size(), salt.data(), salt.size(),
-                          out.data(), out.size());
-        benchmark::DoNotOptimize(out);
-    }
+    argon2id_hash_raw(2, 19456, 1, password.data(), password.size(), salt.data(), salt.size(),
+                      out.data(), out.size());
+    benchmark::DoNotOptimize(out);
+}
+
+void BM_Argon2idHash(benchmark::State& state) {
+    for (auto _ : state) argon2id_hash_alone();
 }
 BENCHMARK(BM_Argon2idHash)->Unit(benchmark::kMillisecond);
 
@@ -56,33 +59,43 @@ void remove_accounts(DatabasePool& pool, const std::string& prefix) {
     (void)pool.execute("DELETE FROM users WHERE username LIKE $1", {Param::text(prefix + "%")});
 }
 
+// Each command in turns with libargon2 alone at the same costs (allocating its work area
+// with malloc, as it does by default).
 void BM_Register(benchmark::State& state) {
     auto pool = bench_pool(state);
     if (!pool) return;
     const std::string prefix = run_prefix();
     int serial = 0;
-    for (auto _ : state) {
+    bench::Turns turns;
+    turns.add("register", [&] {
         const std::string name = prefix + std::to_string(serial++);
         CommandResult answer = auth::register_user(
             *pool, signer(), {name, name + "@example.com", "bench password", {}});
         if (!answer) state.SkipWithError(answer.error().c_str());
-    }
+    });
+    turns.add("libargon2", argon2id_hash_alone);
+    for (auto _ : state) turns.run_each();
+    turns.report(state);
     remove_accounts(*pool, prefix);
 }
-BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_Login(benchmark::State& state) {
     auto pool = bench_pool(state);
     if (!pool) return;
     const std::string name = run_prefix() + "ann";
     (void)auth::register_user(*pool, signer(), {name, name + "@example.com", "bench password", {}});
-    for (auto _ : state) {
+    bench::Turns turns;
+    turns.add("login", [&] {
         CommandResult answer = auth::login(*pool, signer(), {name, "bench password"});
         if (!answer) state.SkipWithError(answer.error().c_str());
-    }
+    });
+    turns.add("libargon2", argon2id_hash_alone);
+    for (auto _ : state) turns.run_each();
+    turns.report(state);
     remove_accounts(*pool, name);
 }
-BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_VerifyToken(benchmark::State& state) {
     const std::string token = signer().create("user_0a1b2c", "ann@example.com").value();

@@ -1,8 +1,9 @@
 // Start-up cost of the application beside a bare WebKitGTK window showing the same built page:
 // time from process start to the page's first contentful paint, and the resident memory of the
 // process with all its helper processes once the page has painted. Prints both and their ratios,
-// then the application's main process alone: its resident memory at start-up and after a burst
-// of eight sign-ins at once (each hashes with a 19 MiB work area).
+// then the application's main process alone: its resident memory at start-up and a second after
+// a burst of eight sign-ins at once (each hashes with a 19 MiB work area), and how long the burst
+// took to be answered.
 //
 //   bench/startup.sh            (builds, then runs this under the test services and Xvfb)
 //   node bench/startup.mjs <wexo-ai> <bare_webview> <dist folder> [runs]
@@ -80,17 +81,18 @@ async function residentAfterSignIns(session, pid) {
   const request = { username: name, email: `${name}@example.com`, password: "bench-password" };
   const registered = await session.invoke("register", { request });
   if (registered.error) throw new Error(`register: ${registered.error}`);
-  const answers = await session.executeAsync(
+  const { answers, took } = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      const login = { request: { email: arguments[0], password: arguments[1] } };
+     const start = performance.now();
      Promise.all(Array.from({ length: 8 }, () => window.__wexo.invoke("login", login).then(() => "ok", String)))
-       .then(done);`,
+       .then((answers) => done({ answers, took: performance.now() - start }));`,
     request.email,
     request.password,
   );
   if (answers.some((answer) => answer !== "ok")) throw new Error(`login: ${answers}`);
   await sleep(settle);
-  return residentKiB(pid);
+  return { resident: residentKiB(pid), took };
 }
 
 async function measureApp() {
@@ -104,7 +106,9 @@ async function measureApp() {
     );
     await sleep(settle);
     const result = { paint: paint - stat(pid).start, memory: treeResidentKiB(pid), main: residentKiB(pid) };
-    result.mainAfterSignIns = await residentAfterSignIns(session, pid);
+    const burst = await residentAfterSignIns(session, pid);
+    result.mainAfterSignIns = burst.resident;
+    result.signInsTook = burst.took;
     await session.end();
     return result;
   } finally {
@@ -148,5 +152,6 @@ console.log(`runs: ${runs} (medians)`);
 console.log(`first paint   wexo-ai ${appSummary.paint.toFixed(0)} ms   bare ${bareSummary.paint.toFixed(0)} ms   ratio ${(appSummary.paint / bareSummary.paint).toFixed(2)}`);
 const mainAtStart = median(appRuns.map((m) => m.main));
 const mainAfter = median(appRuns.map((m) => m.mainAfterSignIns));
-console.log(`main process  at start-up ${(mainAtStart / 1024).toFixed(1)} MiB   after 8 sign-ins at once ${(mainAfter / 1024).toFixed(1)} MiB`);
+const signInsTook = median(appRuns.map((m) => m.signInsTook));
+console.log(`main process  at start-up ${(mainAtStart / 1024).toFixed(1)} MiB   after 8 sign-ins at once ${(mainAfter / 1024).toFixed(1)} MiB (answered in ${signInsTook.toFixed(0)} ms)`);
 console.log(`resident mem  wexo-ai ${(appSummary.memory / 1024).toFixed(1)} MiB   bare ${(bareSummary.memory / 1024).toFixed(1)} MiB   ratio ${(appSummary.memory / bareSummary.memory).toFixed(2)}`);

@@ -1,26 +1,23 @@
 #include "auth/argon2_run.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "auth/work_areas.h"
 #include "common/base64.h"
 
 namespace wexo::auth {
 namespace {
 
-int map_work_area(std::uint8_t** memory, std::size_t bytes) {
-    void* area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
-    *memory = static_cast<std::uint8_t*>(area);
-    return ARGON2_OK;
+int take_work_area(std::uint8_t** memory, std::size_t bytes) {
+    *memory = argon2_work_areas().take(bytes);
+    return *memory ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
 }
 
-void unmap_work_area(std::uint8_t* memory, std::size_t bytes) {
-    munmap(memory, bytes);
+void give_back_work_area(std::uint8_t* memory, std::size_t bytes) {
+    argon2_work_areas().give_back(memory, bytes);
 }
 
 argon2_context context_for(const std::string& password, Argon2Costs costs, std::uint32_t version) {
@@ -32,8 +29,8 @@ argon2_context context_for(const std::string& password, Argon2Costs costs, std::
     context.lanes = costs.lanes;
     context.threads = costs.lanes;
     context.version = version;
-    context.allocate_cbk = map_work_area;
-    context.free_cbk = unmap_work_area;
+    context.allocate_cbk = take_work_area;
+    context.free_cbk = give_back_work_area;
     context.flags = ARGON2_DEFAULT_FLAGS;
     return context;
 }

@@ -10,8 +10,8 @@
 
 namespace wexo::auth {
 
-// Argon2 runs whose work area is mapped for the run alone and unmapped after it, so that no
-// thread keeps one between hashes.
+// Argon2 runs whose work areas are reused while hashes come in and given back to the system
+// once they stop (auth/work_areas.h), so that no thread keeps one for long.
 
 struct Argon2Costs {
     std::uint32_t passes;

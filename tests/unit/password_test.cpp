@@ -52,7 +52,7 @@ TEST(PasswordTest, VerifiesByTheParametersTheStringNames) {
     }
 }
 
-// The work area is mapped for each run, so the string is made here rather than by libargon2:
+// The work area is our own, so the string is made here rather than by libargon2:
 // it must be the one libargon2 makes.
 TEST(PasswordTest, HashIsTheStringLibargon2Makes) {
     const std::vector<unsigned char> salt{0,   1, 2, 250, 251, 252, 253, 254,
