@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "database/type_oids.h"
 
@@ -34,6 +35,15 @@ std::string result_error(PGconn* conn, const PGresult* result) {
         if (!text.empty()) return text;
     }
     return connection_error(conn);
+}
+
+// Waits until the socket is ready; false when poll fails.
+bool wait_socket(PGconn* conn, short events) {
+    pollfd descriptor{PQsocket(conn), events, 0};
+    while (::poll(&descriptor, 1, -1) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
 }
 
 // Waits until the socket is ready or the deadline passes; false on time-out or poll failure.
@@ -184,24 +194,111 @@ bool Connection::ping(SteadyClock::time_point deadline) {
     }
 }
 
-Result<PgResult> Connection::exec(std::string_view sql, const std::vector<Param>& params) {
+// Parameters as libpq takes them; the values point into the Params.
+struct Connection::BoundParams {
     std::vector<Oid> types;
     std::vector<const char*> values;
-    types.reserve(params.size());
-    values.reserve(params.size());
-    for (const auto& param : params) {
-        if (param.error()) return failure(*param.error());
-        types.push_back(type_oid(param.type()));
-        values.push_back(param.wire_text() ? param.wire_text()->c_str() : nullptr);
+
+    // The parameters, or why the first that cannot be sent cannot.
+    static Result<BoundParams> of(const std::vector<Param>& params) {
+        BoundParams bound;
+        bound.types.reserve(params.size());
+        bound.values.reserve(params.size());
+        for (const auto& param : params) {
+            if (param.error()) return failure(*param.error());
+            bound.types.push_back(type_oid(param.type()));
+            bound.values.push_back(param.wire_text() ? param.wire_text()->c_str() : nullptr);
+        }
+        return bound;
     }
+    int count() const { return static_cast<int>(types.size()); }
+};
+
+bool Connection::broken() const {
+    PGconn* conn = conn_.get();
+    return PQstatus(conn) != CONNECTION_OK || PQpipelineStatus(conn) != PQ_PIPELINE_OFF ||
+           PQtransactionStatus(conn) != PQTRANS_IDLE;
+}
+
+Result<PgResult> Connection::exec(std::string_view sql, const std::vector<Param>& params) {
+    auto bound = BoundParams::of(params);
+    if (!bound) return failure(std::move(bound).error());
     const std::string statement(sql);
-    PgResult result(PQexecParams(conn_.get(), statement.c_str(), static_cast<int>(params.size()),
-                                 types.data(), values.data(), nullptr, nullptr, 0));
+    PgResult result(PQexecParams(conn_.get(), statement.c_str(), bound->count(),
+                                 bound->types.data(), bound->values.data(), nullptr, nullptr, 0));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         return failure(result_error(conn_.get(), result.get()));
     }
     return result;
+}
+
+Status<> Connection::exec_each(std::string_view sql,
+                               const std::vector<std::vector<Param>>& param_lists) {
+    // A statement whose parameters cannot be sent fails there; the ones before it still run.
+    std::vector<BoundParams> bound;
+    bound.reserve(param_lists.size());
+    std::optional<std::string> unsendable;
+    for (const auto& params : param_lists) {
+        auto one = BoundParams::of(params);
+        if (!one) {
+            unsendable = std::move(one).error();
+            break;
+        }
+        bound.push_back(std::move(*one));
+    }
+    if (!bound.empty()) {
+        if (auto run = pipeline(std::string(sql), bound); !run) return run;
+    }
+    if (unsendable) return failure(std::move(*unsendable));
+    return Ok{};
+}
+
+// One round trip for all the statements: "BEGIN", then each statement followed by "COMMIT AND
+// CHAIN" (the last by "COMMIT"), then one sync. Each statement commits on its own, and after an
+// error the server skips everything up to the sync, so no later statement runs.
+Status<> Connection::pipeline(const std::string& sql, const std::vector<BoundParams>& bound) {
+    PGconn* conn = conn_.get();
+    const auto send = [conn](const char* statement, const BoundParams* params) {
+        return PQsendQueryParams(conn, statement, params ? params->count() : 0,
+                                 params ? params->types.data() : nullptr,
+                                 params ? params->values.data() : nullptr, nullptr, nullptr,
+                                 0) == 1;
+    };
+    if (!PQenterPipelineMode(conn)) return failure(connection_error(conn));
+    // Sent without blocking, the answers read meanwhile, so that neither side waits on the
+    // other with full buffers.
+    PQsetnonblocking(conn, 1);
+    bool sent = send("BEGIN", nullptr);
+    for (std::size_t at = 0; sent && at < bound.size(); ++at) {
+        sent = send(sql.c_str(), &bound[at]) &&
+               send(at + 1 < bound.size() ? "COMMIT AND CHAIN" : "COMMIT", nullptr);
+    }
+    sent = sent && PQpipelineSync(conn) == 1;
+    for (int flushed = sent ? PQflush(conn) : -1; flushed == 1; flushed = PQflush(conn)) {
+        sent = wait_socket(conn, POLLIN | POLLOUT) && PQconsumeInput(conn);
+        if (!sent) break;
+    }
+    PQsetnonblocking(conn, 0);
+    std::optional<std::string> error;
+    if (!sent) error = connection_error(conn);
+    // Each statement answers with its result and a null; the sync closes the pipeline.
+    while (sent) {
+        PgResult result(PQgetResult(conn));
+        if (!result) {
+            if (PQstatus(conn) == CONNECTION_OK) continue;
+            if (!error) error = connection_error(conn);
+            break;
+        }
+        const auto status = PQresultStatus(result.get());
+        if (status == PGRES_PIPELINE_SYNC) break;
+        if (status == PGRES_FATAL_ERROR && !error) error = result_error(conn, result.get());
+    }
+    PQexitPipelineMode(conn);
+    // A failed statement leaves its transaction aborted; ending it lets the connection be reused.
+    if (PQtransactionStatus(conn) == PQTRANS_INERROR) PgResult(PQexec(conn, "ROLLBACK"));
+    if (error) return failure(std::move(*error));
+    return Ok{};
 }
 
 }  // namespace wexo

@@ -43,11 +43,21 @@ class Connection {
     // A successful result, or the server's or the client's error text.
     Result<PgResult> exec(std::string_view sql, const std::vector<Param>& params);
 
-    // The connection no longer talks to the server and must not be reused.
-    bool broken() const { return PQstatus(conn_.get()) != CONNECTION_OK; }
+    // Runs the statement once for each parameter list, in order, all sent at once in one
+    // pipeline, each committed on its own as if autocommitted. The first that fails ends the
+    // run: those before it stay committed, it and those after it are not applied. Gives the
+    // first failure's text.
+    Status<> exec_each(std::string_view sql, const std::vector<std::vector<Param>>& param_lists);
+
+    // The connection no longer talks to the server, or was left in a transaction or a
+    // pipeline, and must not be reused.
+    bool broken() const;
     SteadyClock::time_point opened_at() const { return opened_at_; }
 
   private:
+    struct BoundParams;
+    Status<> pipeline(const std::string& sql, const std::vector<BoundParams>& bound);
+
     struct PgConnDeleter {
         void operator()(PGconn* conn) const { PQfinish(conn); }
     };

@@ -121,6 +121,12 @@ class DatabasePool {
     // The number of rows the statement affected.
     virtual Result<std::uint64_t> execute(std::string_view sql,
                                           const std::vector<Param>& params) = 0;
+    // Runs the statement once for each parameter list, in order, each committed on its own.
+    // The first that fails ends the run with its text: those before it stay applied, it and
+    // those after it are not. The pool sends them all at once on one connection; this default
+    // runs them one by one through execute.
+    virtual Status<> execute_each(std::string_view sql,
+                                  const std::vector<std::vector<Param>>& param_lists);
 };
 
 // The text of a statement that found no free connection within the acquire time-out.

@@ -81,6 +81,14 @@ class Pool final : public DatabasePool {
         });
     }
 
+    Status<> execute_each(std::string_view sql,
+                          const std::vector<std::vector<Param>>& param_lists) override {
+        if (param_lists.empty()) return Ok{};
+        auto lease = acquire();
+        if (!lease) return failure(std::move(lease).error());
+        return lease->connection().exec_each(sql, param_lists);
+    }
+
   private:
     struct IdleConnection {
         std::unique_ptr<Connection> connection;
@@ -246,6 +254,14 @@ std::string Pool::extension_type_name(Connection& connection, unsigned type_oid)
 }
 
 }  // namespace
+
+Status<> DatabasePool::execute_each(std::string_view sql,
+                                    const std::vector<std::vector<Param>>& param_lists) {
+    for (const auto& params : param_lists) {
+        if (auto done = execute(sql, params); !done) return failure(std::move(done).error());
+    }
+    return Ok{};
+}
 
 Result<std::shared_ptr<DatabasePool>> DatabasePool::connect(const std::string& url,
                                                             PoolOptions options) {

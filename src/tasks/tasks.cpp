@@ -95,15 +95,18 @@ CommandResult toggle_task_completion(DatabasePool& db, std::int32_t task_id,
 
 CommandResult update_task_positions(DatabasePool& db, const std::string& user_id,
                                     const std::vector<TaskPositionUpdate>& updates) {
-    // No transaction: the elements before a failing one stay applied.
+    std::vector<std::vector<Param>> params;
+    params.reserve(updates.size());
     for (const TaskPositionUpdate& update : updates) {
-        auto changed = db.execute(
-            "UPDATE tasks SET position = $1, status = $2, updated_at = CURRENT_TIMESTAMP "
-            "WHERE id = $3 AND user_id = $4",
-            {Param::int4(update.position), Param::text(update.status), Param::int4(update.id),
-             Param::text(user_id)});
-        if (!changed) return failure("Failed to update task position: " + changed.error());
+        params.push_back({Param::int4(update.position), Param::text(update.status),
+                          Param::int4(update.id), Param::text(user_id)});
     }
+    // Each element commits on its own: the elements before a failing one stay applied.
+    auto applied = db.execute_each(
+        "UPDATE tasks SET position = $1, status = $2, updated_at = CURRENT_TIMESTAMP "
+        "WHERE id = $3 AND user_id = $4",
+        params);
+    if (!applied) return failure("Failed to update task position: " + applied.error());
     return message_response("Task positions updated successfully");
 }
 

@@ -237,5 +237,24 @@ TEST_F(StatementTest, ExecuteCountsAffectedRows) {
     EXPECT_EQ(count_rows("users"), 2);
 }
 
+// Thousands of statements with long texts, far more than the socket buffers hold, go out on
+// one connection and run in order: of the updates of one row, the last wins.
+TEST_F(StatementTest, ExecuteEachRunsEveryStatementInOrder) {
+    insert_user("user_000001", "a@example.com", "a");
+    insert_user("user_000002", "b@example.com", "b");
+    const std::string padding(1000, 'x');
+    std::vector<std::vector<Param>> lists;
+    for (int i = 0; i < 5000; ++i) {
+        lists.push_back({Param::text(std::to_string(i) + padding),
+                         Param::text(i % 2 ? "user_000002" : "user_000001")});
+    }
+    const auto run = db().execute_each("UPDATE users SET full_name = $1 WHERE id = $2", lists);
+    ASSERT_TRUE(run) << run.error();
+    const auto rows = query("SELECT full_name FROM users ORDER BY id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(*rows[0].text("full_name"), "4998" + padding);
+    EXPECT_EQ(*rows[1].text("full_name"), "4999" + padding);
+}
+
 }  // namespace
 }  // namespace wexo

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "support/data_fixture.h"
 #include "support/tricky_texts.h"
 
@@ -201,35 +205,88 @@ TEST_F(TasksCommandsTest, UnknownAndForeignTasksAreNotFound) {
     EXPECT_EQ(theirs.at("is_deleted"), false);
 }
 
+// Refuses, while it exists, every task update that writes the status "refused": as the row is
+// written, or only when its transaction commits.
+class RefusedStatus {
+  public:
+    enum class When { Written, Committed };
+
+    RefusedStatus(DatabasePool& db, When when) : db_(db) {
+        run("CREATE FUNCTION refuse_status() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NEW.status = 'refused' THEN RAISE EXCEPTION 'status refused'; END IF; "
+            "RETURN NEW; END $$");
+        run(when == When::Written
+                ? "CREATE TRIGGER refuse_status BEFORE UPDATE ON tasks FOR EACH ROW "
+                  "EXECUTE FUNCTION refuse_status()"
+                : "CREATE CONSTRAINT TRIGGER refuse_status AFTER UPDATE ON tasks "
+                  "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_status()");
+    }
+    ~RefusedStatus() {
+        run("DROP TRIGGER refuse_status ON tasks");
+        run("DROP FUNCTION refuse_status()");
+    }
+
+  private:
+    void run(std::string_view sql) {
+        auto done = db_.execute(sql, {});
+        EXPECT_TRUE(done) << sql << ": " << done.error();
+    }
+
+    DatabasePool& db_;
+};
+
+// The elements run in order, each committed on its own: those before a failing one stay
+// applied, it and those after it are not, whether the client, the row or the commit refuses it.
 TEST_F(TasksCommandsTest, PositionUpdatesStopAtTheFirstFailingElement) {
     EXPECT_EQ(ok("update_task_positions", args({{"updates", Json::array()}})),
               Json({{"message", "Task positions updated successfully"}}));
-    std::vector<Json> ids;
-    for (const char* title : {"one", "two", "three", "four", "five"})
-        ids.push_back(create({{"title", title}, {"status", "backlog"}}).at("id"));
-
-    Json updates = Json::array();
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        updates.push_back(
-            {{"id", ids[i]}, {"position", 10 + static_cast<int>(i)}, {"status", "done"}});
-    // A NUL cannot be stored in a text column: the element of "three" fails, after an element
-    // that matches no task.
-    updates[2]["status"] = std::string("do\0ne", 5);
-    updates.insert(updates.begin(), Json{{"id", 2147483647}, {"position", 1}, {"status", "done"}});
-
-    EXPECT_THAT(error("update_task_positions", args({{"updates", updates}})),
-                ::testing::StartsWith("Failed to update task position: "));
     const struct {
-        std::size_t index;
-        int position;
-        const char* status;
-    } expected[] = {
-        {0, 10, "done"}, {1, 11, "done"}, {2, 0, "backlog"}, {3, 0, "backlog"}, {4, 0, "backlog"}};
-    for (const auto& e : expected) {
-        SCOPED_TRACE(e.index);
-        const Json row = stored_task(ids[e.index]);
-        EXPECT_EQ(row.at("position"), e.position);
-        EXPECT_EQ(row.at("status"), e.status);
+        const char* refused_by;
+        std::string status;
+        std::optional<RefusedStatus::When> trigger;
+        std::string cause;
+    } cases[] = {
+        // A NUL cannot be stored in a text column.
+        {"client", std::string("do\0ne", 5), std::nullopt,
+         "text parameter contains a NUL character, which PostgreSQL text cannot hold"},
+        {"row", "refused", RefusedStatus::When::Written, "status refused"},
+        {"commit", "refused", RefusedStatus::When::Committed, "status refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused_by);
+        std::optional<RefusedStatus> refusal;
+        if (c.trigger) refusal.emplace(*pool(), *c.trigger);
+        std::vector<Json> ids;
+        for (const char* title : {"one", "two", "three", "four", "five"})
+            ids.push_back(create({{"title", title}, {"status", "backlog"}}).at("id"));
+        const auto place = [&](std::size_t i, const std::string& status) {
+            return Json{{"id", ids[i]}, {"position", 10 + static_cast<int>(i)}, {"status", status}};
+        };
+
+        // The element of "three" fails, after an element that matches no task.
+        Json updates = {{{"id", 2147483647}, {"position", 1}, {"status", "done"}}};
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            updates.push_back(place(i, i == 2 ? c.status : "done"));
+        EXPECT_EQ(error("update_task_positions", args({{"updates", updates}})),
+                  "Failed to update task position: " + c.cause);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Json row = stored_task(ids[i]);
+            EXPECT_EQ(row.at("position"), i < 2 ? 10 + static_cast<int>(i) : 0);
+            EXPECT_EQ(row.at("status"), i < 2 ? "done" : "backlog");
+        }
+
+        // The next call is served, and each of its elements is a transaction of its own.
+        updates = Json::array();
+        for (std::size_t i = 0; i < ids.size(); ++i) updates.push_back(place(i, "today"));
+        ok("update_task_positions", args({{"updates", updates}}));
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(stored_task(ids[i]).at("status"), "today") << i;
+        const auto transactions =
+            query("SELECT count(DISTINCT xmin::text)::int4 AS n FROM tasks WHERE id >= $1",
+                  {Param::int4(ids.front().get<std::int32_t>())});
+        ASSERT_EQ(transactions.size(), 1u);
+        EXPECT_EQ(*transactions.front().int4("n"), 5);
     }
 }
 

@@ -53,6 +53,16 @@ Result<std::uint64_t> StatementLog::execute(std::string_view sql,
     return inner_->execute(sql, params);
 }
 
+Status<> StatementLog::execute_each(std::string_view sql,
+                                    const std::vector<std::vector<Param>>& param_lists) {
+    // The statements before a broken one run, together, as the pool runs them.
+    auto end = param_lists.begin();
+    while (end != param_lists.end() && log(sql) != Break::Fail) ++end;
+    if (auto run = inner_->execute_each(sql, {param_lists.begin(), end}); !run) return run;
+    if (end != param_lists.end()) return failure(failure_text_);
+    return Ok{};
+}
+
 std::vector<std::string> StatementLog::statements() const {
     std::lock_guard lock(mutex_);
     return statements_;

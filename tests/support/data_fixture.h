@@ -29,6 +29,9 @@ class StatementLog : public DatabasePool {
                                               const std::vector<Param>& params) override;
     Result<Row> fetch_one(std::string_view sql, const std::vector<Param>& params) override;
     Result<std::uint64_t> execute(std::string_view sql, const std::vector<Param>& params) override;
+    // Each parameter list counts as one statement of the log.
+    Status<> execute_each(std::string_view sql,
+                          const std::vector<std::vector<Param>>& param_lists) override;
 
     std::vector<std::string> statements() const;
     void clear();
