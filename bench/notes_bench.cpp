@@ -10,6 +10,8 @@
 #include "database/database.h"
 #include "inline_app.h"
 #include "lib/dispatch.h"
+#include "platform/shell/bridge.h"
+#include "turns.h"
 
 // get_notes for a user with 1,000 notes, through dispatch_command and the pool, beside the
 // same statement through plain libpq with the rows written as JSON. Needs DATABASE_URL (run
@@ -64,30 +66,44 @@ Fixture& fixture() {
     return shared;
 }
 
-// Takes the answer as the shell does: moved out, then written as JSON text for the page.
+// Takes the answer as the shell does: moved out, then written as the text the page reads.
 class WritingResponder : public shell::Responder {
   public:
-    void resolve(Json value) override { text = value.dump(); }
-    void reject(std::string error) override { text = std::move(error); }
+    void resolve(Json value) override { text = shell::value_answer(value); }
+    void reject(std::string error) override { text = shell::error_answer(error); }
     std::string text;
 };
 
-void BM_GetNotesThroughDispatch(benchmark::State& state) {
-    Fixture& f = fixture();
-    const Json args = {{"token", f.token}, {"userId", f.user_id}};
-    auto responder = std::make_shared<WritingResponder>();
-    for (auto _ : state) {
-        dispatch_command(f.app, {"get_notes", args, "main", responder});
-        if (responder->text.front() != '[') state.SkipWithError(responder->text.c_str());
-        benchmark::DoNotOptimize(responder->text);
-    }
-    state.SetItemsProcessed(state.iterations() * kNotes);
-}
-BENCHMARK(BM_GetNotesThroughDispatch)->Unit(benchmark::kMillisecond);
-
 // The floor: one connection kept open, the statement, and each row's columns written as a
 // JSON object as they come (texts unparsed apart from the id and the flags).
-void BM_GetNotesPlainLibpq(benchmark::State& state) {
+std::string notes_through_plain_libpq(PGconn* connection, const std::string& user_id) {
+    const char* values[] = {user_id.c_str()};
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(
+        PQexecParams(connection, kSelect, 1, nullptr, values, nullptr, nullptr, 0), &PQclear);
+    const int rows = PQntuples(result.get());
+    Json list = Json::array();
+    const auto text = [&](int row, const char* column) -> Json {
+        const int index = PQfnumber(result.get(), column);
+        if (PQgetisnull(result.get(), row, index)) return nullptr;
+        return PQgetvalue(result.get(), row, index);
+    };
+    for (int row = 0; row < rows; ++row) {
+        list.push_back({{"id", std::atoi(PQgetvalue(result.get(), row, 0))},
+                        {"title", text(row, "title")},
+                        {"content", text(row, "content")},
+                        {"tags", text(row, "tags")},
+                        {"is_favorite", text(row, "is_favorite") == "t"},
+                        {"is_archived", text(row, "is_archived") == "t"},
+                        {"color", text(row, "color")},
+                        {"reminder_at", text(row, "reminder_at")},
+                        {"created_at", text(row, "created_at")},
+                        {"updated_at", text(row, "updated_at")}});
+    }
+    return rows == kNotes ? list.dump() : std::string();
+}
+
+// The call through dispatch_command, in turns with the floor.
+void BM_GetNotes(benchmark::State& state) {
     Fixture& f = fixture();
     std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(database_url().c_str()),
                                                             &PQfinish);
@@ -95,37 +111,25 @@ void BM_GetNotesPlainLibpq(benchmark::State& state) {
         state.SkipWithError("libpq cannot connect");
         return;
     }
-    const char* values[] = {f.user_id.c_str()};
-    for (auto _ : state) {
-        std::unique_ptr<PGresult, decltype(&PQclear)> result(
-            PQexecParams(connection.get(), kSelect, 1, nullptr, values, nullptr, nullptr, 0),
-            &PQclear);
-        const int rows = PQntuples(result.get());
-        if (rows != kNotes) state.SkipWithError("select failed");
-        Json list = Json::array();
-        const auto text = [&](int row, const char* column) -> Json {
-            const int index = PQfnumber(result.get(), column);
-            if (PQgetisnull(result.get(), row, index)) return nullptr;
-            return PQgetvalue(result.get(), row, index);
-        };
-        for (int row = 0; row < rows; ++row) {
-            list.push_back({{"id", std::atoi(PQgetvalue(result.get(), row, 0))},
-                            {"title", text(row, "title")},
-                            {"content", text(row, "content")},
-                            {"tags", text(row, "tags")},
-                            {"is_favorite", text(row, "is_favorite") == "t"},
-                            {"is_archived", text(row, "is_archived") == "t"},
-                            {"color", text(row, "color")},
-                            {"reminder_at", text(row, "reminder_at")},
-                            {"created_at", text(row, "created_at")},
-                            {"updated_at", text(row, "updated_at")}});
+    const Json args = {{"token", f.token}, {"userId", f.user_id}};
+    auto responder = std::make_shared<WritingResponder>();
+    bench::Turns turns;
+    turns.add("dispatch", [&] {
+        dispatch_command(f.app, {"get_notes", args, "main", responder});
+        if (!responder->text.starts_with(R"({"ok":true)")) {
+            state.SkipWithError(responder->text.c_str());
         }
-        std::string json = list.dump();
+        benchmark::DoNotOptimize(responder->text);
+    });
+    turns.add("libpq", [&] {
+        std::string json = notes_through_plain_libpq(connection.get(), f.user_id);
+        if (json.empty()) state.SkipWithError("select failed");
         benchmark::DoNotOptimize(json);
-    }
-    state.SetItemsProcessed(state.iterations() * kNotes);
+    });
+    for (auto _ : state) turns.run_each();
+    turns.report(state);
 }
-BENCHMARK(BM_GetNotesPlainLibpq)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetNotes)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 }  // namespace
 }  // namespace wexo

@@ -27,6 +27,7 @@ CommandResult get_notes(DatabasePool& db, const std::string& user_id) {
     auto notes = decode_rows(*rows, decode_note);
     if (!notes) return failure("Failed to fetch notes: " + notes.error());
     Json list = Json::array();
+    list.get_ref<Json::array_t&>().reserve(notes->size());
     for (const Note& note : *notes) list.push_back(note_response(note));
     return list;
 }

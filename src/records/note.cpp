@@ -27,6 +27,8 @@ Result<Note> decode_note(const Row& row) {
 
 Json note_response(const Note& note) {
     Json json = Json::object();
+    // Room for the ten keys at once: a list of notes writes thousands of these.
+    json.get_ref<Json::object_t&>().reserve(10);
     json["id"] = note.id;
     json["title"] = note.title;
     json["content"] = optional_json(note.content);

@@ -1,38 +1,39 @@
 #include "records/time_text.h"
 
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "database/civil_date.h"
 
 namespace wexo {
 namespace {
 
-std::string year_text(std::int64_t year) {
-    char buffer[32];
-    if (year >= 0 && year <= 9999) {
-        std::snprintf(buffer, sizeof buffer, "%04lld", static_cast<long long>(year));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%c%04llu", year < 0 ? '-' : '+',
-                      static_cast<unsigned long long>(std::llabs(year)));
+// `value` in exactly `width` decimal digits from `at`; gives the end. Digits are written
+// directly, without the C library's formatting, since a list of records writes thousands.
+char* fixed_digits(char* at, std::uint64_t value, int width) {
+    for (int place = width - 1; place >= 0; --place) {
+        at[place] = static_cast<char>('0' + value % 10);
+        value /= 10;
     }
-    return buffer;
+    return at + width;
 }
 
-std::string fraction_text(std::int64_t nanoseconds) {
-    char buffer[32];
-    if (nanoseconds == 0) return {};
-    if (nanoseconds % 1'000'000 == 0) {
-        std::snprintf(buffer, sizeof buffer, ".%03lld",
-                      static_cast<long long>(nanoseconds / 1'000'000));
-    } else if (nanoseconds % 1'000 == 0) {
-        std::snprintf(buffer, sizeof buffer, ".%06lld",
-                      static_cast<long long>(nanoseconds / 1'000));
-    } else {
-        std::snprintf(buffer, sizeof buffer, ".%09lld", static_cast<long long>(nanoseconds));
-    }
-    return buffer;
+// Years 0 to 9999 in four digits; any other with its sign and at least four digits.
+char* year_digits(char* at, std::int64_t year) {
+    if (year < 0 || year > 9999) *at++ = year < 0 ? '-' : '+';
+    const std::uint64_t magnitude =
+        year < 0 ? 0 - static_cast<std::uint64_t>(year) : static_cast<std::uint64_t>(year);
+    if (magnitude <= 9999) return fixed_digits(at, magnitude, 4);
+    return std::to_chars(at, at + 20, magnitude).ptr;
+}
+
+char* fraction_digits(char* at, std::int64_t nanoseconds) {
+    if (nanoseconds == 0) return at;
+    *at++ = '.';
+    const auto count = static_cast<std::uint64_t>(nanoseconds);
+    if (count % 1'000'000 == 0) return fixed_digits(at, count / 1'000'000, 3);
+    if (count % 1'000 == 0) return fixed_digits(at, count / 1'000, 6);
+    return fixed_digits(at, count, 9);
 }
 
 }  // namespace
@@ -43,13 +44,23 @@ std::string time_text(std::chrono::sys_seconds seconds, std::chrono::nanoseconds
     subsecond -= floor<std::chrono::seconds>(subsecond);
     const auto day = floor<days>(seconds);
     const CivilDate date = civil_from_days(day.time_since_epoch().count());
-    const auto second_of_day = (seconds - day).count();
-    char clock[64];
-    std::snprintf(clock, sizeof clock, "-%02u-%02uT%02lld:%02lld:%02lld", date.month, date.day,
-                  static_cast<long long>(second_of_day / 3600),
-                  static_cast<long long>(second_of_day / 60 % 60),
-                  static_cast<long long>(second_of_day % 60));
-    return year_text(date.year) + clock + fraction_text(subsecond.count()) + "Z";
+    const auto second_of_day = static_cast<std::uint64_t>((seconds - day).count());
+    // Sign, 19 year digits, "-MM-DDTHH:MM:SS", a fraction of 9 digits and "Z": 46 at most.
+    char text[48];
+    char* at = year_digits(text, date.year);
+    *at++ = '-';
+    at = fixed_digits(at, date.month, 2);
+    *at++ = '-';
+    at = fixed_digits(at, date.day, 2);
+    *at++ = 'T';
+    at = fixed_digits(at, second_of_day / 3600, 2);
+    *at++ = ':';
+    at = fixed_digits(at, second_of_day / 60 % 60, 2);
+    *at++ = ':';
+    at = fixed_digits(at, second_of_day % 60, 2);
+    at = fraction_digits(at, subsecond.count());
+    *at++ = 'Z';
+    return std::string(text, at);
 }
 
 std::string time_text(Timestamp time) {

@@ -126,6 +126,21 @@ TEST(BridgeAnswer, KeepsTextsAsTheyAre) {
     EXPECT_EQ(Json::parse(value_answer(Json(nullptr))), (Json{{"ok", true}, {"value", nullptr}}));
 }
 
+// The page reads the answer as compact JSON: keys in their order, invalid UTF-8 replaced.
+TEST(BridgeAnswer, WritesTheValueCompactly) {
+    const struct {
+        Json value;
+        std::string text;
+    } cases[] = {
+        {nullptr, R"({"ok":true,"value":null})"},
+        {Json::array({1, "two", nullptr, false}), R"({"ok":true,"value":[1,"two",null,false]})"},
+        {Json{{"b", 1}, {"a", {{"nested", Json::array()}}}},
+         R"({"ok":true,"value":{"b":1,"a":{"nested":[]}}})"},
+        {std::string("bad \xff byte"), "{\"ok\":true,\"value\":\"bad \xef\xbf\xbd byte\"}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(value_answer(c.value), c.text) << c.text;
+}
+
 TEST(BridgeOrigin, OnlyTheApplicationsOwnOrigin) {
     struct Case {
         const char* uri;

@@ -31,20 +31,27 @@ constexpr sys_days kMarchFirst = 2025y / March / 1;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimeTextTest,
-    testing::Values(TimeCase{kMarchFirst, 9h + 5min, 0ns, "2025-03-01T09:05:00Z"},
-                    TimeCase{kMarchFirst, 9h + 5min, 120ms, "2025-03-01T09:05:00.120Z"},
-                    TimeCase{kMarchFirst, 9h + 5min, 123456us, "2025-03-01T09:05:00.123456Z"},
-                    TimeCase{kMarchFirst, 9h + 5min, 123456789ns, "2025-03-01T09:05:00.123456789Z"},
-                    TimeCase{kMarchFirst, 9h + 5min, 1us, "2025-03-01T09:05:00.000001Z"},
-                    TimeCase{1970y / January / 1, 0s, 0ns, "1970-01-01T00:00:00Z"},
-                    TimeCase{1969y / December / 31, 23h + 59min + 59s, 999ms,
-                             "1969-12-31T23:59:59.999Z"},
-                    TimeCase{2024y / February / 29, 23h + 59min + 59s, 0ns, "2024-02-29T23:59:59Z"},
-                    TimeCase{0y / January / 1, 0s, 0ns, "0000-01-01T00:00:00Z"},
-                    TimeCase{9999y / December / 31, 23h + 59min + 59s, 0ns, "9999-12-31T23:59:59Z"},
-                    TimeCase{10000y / January / 1, 0s, 0ns, "+10000-01-01T00:00:00Z"},
-                    TimeCase{-1y / June / 15, 12h, 0ns, "-0001-06-15T12:00:00Z"},
-                    TimeCase{-4712y / November / 24, 0s, 0ns, "-4712-11-24T00:00:00Z"}));
+    testing::Values(
+        TimeCase{kMarchFirst, 9h + 5min, 0ns, "2025-03-01T09:05:00Z"},
+        TimeCase{kMarchFirst, 9h + 5min, 120ms, "2025-03-01T09:05:00.120Z"},
+        TimeCase{kMarchFirst, 9h + 5min, 123456us, "2025-03-01T09:05:00.123456Z"},
+        TimeCase{kMarchFirst, 9h + 5min, 123456789ns, "2025-03-01T09:05:00.123456789Z"},
+        TimeCase{kMarchFirst, 9h + 5min, 1us, "2025-03-01T09:05:00.000001Z"},
+        TimeCase{1970y / January / 1, 0s, 0ns, "1970-01-01T00:00:00Z"},
+        TimeCase{1969y / December / 31, 23h + 59min + 59s, 999ms, "1969-12-31T23:59:59.999Z"},
+        TimeCase{2024y / February / 29, 23h + 59min + 59s, 0ns, "2024-02-29T23:59:59Z"},
+        TimeCase{0y / January / 1, 0s, 0ns, "0000-01-01T00:00:00Z"},
+        TimeCase{9999y / December / 31, 23h + 59min + 59s, 0ns, "9999-12-31T23:59:59Z"},
+        TimeCase{10000y / January / 1, 0s, 0ns, "+10000-01-01T00:00:00Z"},
+        TimeCase{-1y / June / 15, 12h, 0ns, "-0001-06-15T12:00:00Z"},
+        TimeCase{-4712y / November / 24, 0s, 0ns, "-4712-11-24T00:00:00Z"},
+        TimeCase{-10000y / January / 1, 0s, 0ns, "-10000-01-01T00:00:00Z"},
+        TimeCase{kMarchFirst, 9h + 5min, 1ms, "2025-03-01T09:05:00.001Z"},
+        TimeCase{kMarchFirst, 9h + 5min, 1ns, "2025-03-01T09:05:00.000000001Z"},
+        TimeCase{kMarchFirst, 23h + 59min + 59s, 999999999ns, "2025-03-01T23:59:59.999999999Z"},
+        // A sub-second part outside 0..1 s carries into the seconds.
+        TimeCase{kMarchFirst, 0s, -1ns, "2025-02-28T23:59:59.999999999Z"},
+        TimeCase{kMarchFirst, 0s, 2500ms, "2025-03-01T00:00:02.500Z"}));
 
 TEST(TimeTextTest, ReadsMicrosecondTimestamps) {
     const Timestamp time = sys_days{kMarchFirst} + 9h + 5min + 120ms;

@@ -79,7 +79,11 @@ std::optional<Result<BridgeMessage>> read_bridge_message(std::string_view text,
 }
 
 std::string value_answer(const Json& value) {
-    return dump(Json{{"ok", true}, {"value", value}});
+    // Written around the value rather than from a copy of it: a list of records can be large.
+    std::string text = R"({"ok":true,"value":)";
+    text += dump(value);
+    text += '}';
+    return text;
 }
 
 std::string error_answer(std::string_view error) {
