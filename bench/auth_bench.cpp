@@ -8,6 +8,8 @@
 #include <string>
 
 #include "auth/auth.h"
+#include "auth/token_codec.h"
+#include "common/base64.h"
 #include "database/database.h"
 #include "settings/settings.h"
 #include "turns.h"
@@ -102,6 +104,22 @@ void BM_VerifyToken(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(signer().verify(token));
 }
 BENCHMARK(BM_VerifyToken);
+
+// Signed elsewhere, with a header of as many keys as the length bound lets in: the header is
+// still read, to tell why the token is refused.
+void BM_VerifyUnsignedTokenOfManyHeaderKeys(benchmark::State& state) {
+    std::string header = R"({"typ":"JWT","alg":"HS256")";
+    std::string token;
+    for (int i = 0;; ++i) {
+        std::string longer = header + ",\"k" + std::to_string(i) + "\":0";
+        std::string candidate = base64_encode(longer + "}", kBase64Url) + ".e30.c2lnbmF0dXJl";
+        if (candidate.size() > auth::kMaxTokenBytes) break;
+        header = std::move(longer);
+        token = std::move(candidate);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(signer().verify(token));
+}
+BENCHMARK(BM_VerifyUnsignedTokenOfManyHeaderKeys);
 
 }  // namespace
 }  // namespace wexo

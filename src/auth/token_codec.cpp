@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "common/base64.h"
+#include "common/bounded_json.h"
 #include "common/json.h"
 
 namespace wexo::auth {
@@ -48,16 +49,9 @@ Result<std::string> decode_part_bytes(std::string_view part) {
 Result<Json> decode_json_part(std::string_view part) {
     Result<std::string> bytes = decode_part_bytes(part);
     if (!bytes) return failure(std::move(bytes.error()));
-    Json json;
-    try {
-        json = Json::parse(*bytes);
-    } catch (const Json::parse_error& error) {
-        // The library's message quotes the input, and no part of a token is repeated.
-        return failure("JSON error: not valid JSON at byte " + std::to_string(error.byte));
-    } catch (const Json::out_of_range&) {
-        return failure("JSON error: a number beyond the range of a double");
-    }
-    if (!json.is_object()) return failure("JSON error: invalid type: expected a JSON object");
+    Result<Json> json = parse_bounded_json(*bytes, kMaxJsonDepth);
+    if (!json) return failure("JSON error: " + json.error());
+    if (!json->is_object()) return failure("JSON error: invalid type: expected a JSON object");
     return json;
 }
 
@@ -115,6 +109,7 @@ Result<std::string> token_signature(std::string_view signed_text, std::string_vi
 
 Result<Claims> verify_token_with(std::string_view token, std::string_view key,
                                  std::int64_t now_seconds) {
+    if (token.size() > kMaxTokenBytes) return jwt_failure("InvalidToken");
     const std::size_t signature_dot = token.rfind('.');
     if (signature_dot == std::string_view::npos) return jwt_failure("InvalidToken");
     const std::string_view signed_text = token.substr(0, signature_dot);
@@ -122,15 +117,18 @@ Result<Claims> verify_token_with(std::string_view token, std::string_view key,
     const std::size_t payload_dot = signed_text.rfind('.');
     if (payload_dot == std::string_view::npos) return jwt_failure("InvalidToken");
 
+    const Result<std::string> expected = token_signature(signed_text, key);
+    if (!expected) return jwt_failure(expected.error());
+    const bool signed_here = equal_in_constant_time(*expected, signature);
+
+    // The header of a token signed elsewhere is read only to tell why it is refused; the claims
+    // are read only when the signature holds.
     Result<Json> header = decode_json_part(signed_text.substr(0, payload_dot));
     if (!header) return jwt_failure(header.error());
     Result<std::string> alg = string_field(*header, "alg");
     if (!alg) return jwt_failure(alg.error());
     if (*alg != "HS256") return jwt_failure("InvalidAlgorithm");
-
-    const Result<std::string> expected = token_signature(signed_text, key);
-    if (!expected) return jwt_failure(expected.error());
-    if (!equal_in_constant_time(*expected, signature)) return jwt_failure("InvalidSignature");
+    if (!signed_here) return jwt_failure("InvalidSignature");
 
     Result<Json> payload = decode_json_part(signed_text.substr(payload_dot + 1));
     if (!payload) return jwt_failure(payload.error());
@@ -163,6 +161,11 @@ Result<std::string> sign_claims(const Claims& claims, std::string_view key) {
     }
     Result<std::string> token = sign_token_parts(header.dump(), payload_json, key);
     if (!token) return jwt_failure(token.error());
+    // No token is issued that verification would refuse for its length.
+    if (token->size() > kMaxTokenBytes) {
+        return jwt_failure("the token would be longer than " + std::to_string(kMaxTokenBytes) +
+                           " bytes");
+    }
     return token;
 }
 

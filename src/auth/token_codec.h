@@ -2,6 +2,7 @@
 
 // Signed session tokens: their claims, writing and verification.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace wexo::auth {
 // A session token lives seven days past its issue, and is still accepted for a minute after.
 constexpr std::uint64_t kTokenLifetimeSeconds = 604800;
 constexpr std::int64_t kExpiryGraceSeconds = 60;
+// The longest token read or issued. An issued token takes a few hundred bytes, even with an
+// e-mail address as long as mail allows; a longer text is refused before any part is read.
+constexpr std::size_t kMaxTokenBytes = 8192;
 
 // The unpadded URL-safe Base64 of the text's HMAC-SHA-256 under the key, or why the HMAC
 // could not be made.

@@ -22,6 +22,7 @@ CivilDate civil_from_days(std::int64_t days) {
 
 std::optional<std::int64_t> days_from_civil(const CivilDate& date) {
     if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return std::nullopt;
+    if (date.year < -kMaxCivilYear || date.year > kMaxCivilYear) return std::nullopt;
     const std::int64_t year = date.year - (date.month <= 2 ? 1 : 0);
     const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
     const auto year_of_era = static_cast<std::uint64_t>(year - era * 400);

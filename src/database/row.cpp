@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "common/bounded_json.h"
 #include "database/civil_date.h"
 #include "database/database.h"
 #include "database/type_oids.h"
@@ -66,9 +67,10 @@ Result<bool> parse_bool(const std::string& text) {
     return failure("invalid boolean value \"" + text + "\"");
 }
 
+// Another client may have stored a value nested deeper than the program could copy or write.
 Result<Json> parse_jsonb(const std::string& text) {
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) return failure("invalid jsonb value");
+    auto value = parse_bounded_json(text, kMaxJsonDepth);
+    if (!value) return failure("invalid jsonb value: " + value.error());
     return value;
 }
 
@@ -128,14 +130,20 @@ Result<std::vector<std::string>> parse_text_array(const std::string& text) {
 Result<Timestamp> parse_timestamptz(const std::string& text) {
     using namespace std::chrono;
     const auto invalid = [&] { return failure("invalid timestamptz value \"" + text + "\""); };
-    long long year = 0;
+    // The year has as many digits as it needs; one beyond 64 bits is no year of the column.
+    std::int64_t year = 0;
+    const auto [year_end, year_error] =
+        std::from_chars(text.data(), text.data() + text.size(), year);
+    if (year_error != std::errc() || year < 0) return invalid();
+    const auto year_digits = static_cast<std::size_t>(year_end - text.data());
     unsigned month = 0, day = 0;
     int hour = 0, minute = 0, second = 0, consumed = 0;
-    if (std::sscanf(text.c_str(), "%lld-%2u-%2u %2d:%2d:%2d%n", &year, &month, &day, &hour, &minute,
-                    &second, &consumed) != 6) {
+    if (std::sscanf(text.c_str() + year_digits, "-%2u-%2u %2d:%2d:%2d%n", &month, &day, &hour,
+                    &minute, &second, &consumed) != 5) {
         return invalid();
     }
-    std::string_view rest = std::string_view(text).substr(static_cast<std::size_t>(consumed));
+    std::string_view rest =
+        std::string_view(text).substr(year_digits + static_cast<std::size_t>(consumed));
     microseconds fraction{0};
     if (rest.starts_with('.')) {
         rest.remove_prefix(1);

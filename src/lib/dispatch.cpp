@@ -186,7 +186,9 @@ CommandResult greet(const std::string& name) {
     return Json("Hello, " + name + "! You've been greeted from C++!");
 }
 
-enum class Where { CallingThread, Task };
+// A command that waits on an outside server runs apart, so that the commands of the database
+// and the recorder always find a worker.
+enum class Where { CallingThread, Task, OutsideRequestTask };
 
 struct Command {
     std::string_view name;
@@ -228,8 +230,10 @@ const std::vector<Command>& commands() {
         {"get_mcp_connection",
          command(mcp_auth::get_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"})},
         {"get_mcp_connections", command(mcp_auth::get_mcp_connections, Db{}, Token{}, UserId{})},
-        {"test_mcp_connection", command(mcp_auth::test_mcp_connection, Db{}, Github{},
-                                        Text{"provider"}, Text{"accessToken"})},
+        {"test_mcp_connection",
+         command(mcp_auth::test_mcp_connection, Db{}, Github{}, Text{"provider"},
+                 Text{"accessToken"}),
+         Where::OutsideRequestTask},
         {"notify_note_created", command(notify_note_created, App{}, Text{"noteTitle"})},
         {"update_task_positions",
          command(tasks::update_task_positions, Db{}, Token{}, UserId{}, Updates{"updates"})},
@@ -280,8 +284,13 @@ bool dispatch_command(shell::AppHandle& app, shell::InvokeCall call) {
         if (command.name != call.command) continue;
         if (command.where == Where::CallingThread) {
             run(command, app, call);
+            return true;
+        }
+        auto task = [&command, &app, call = std::move(call)] { run(command, app, call); };
+        if (command.where == Where::OutsideRequestTask) {
+            app.spawn_outside_request(std::move(task));
         } else {
-            app.spawn([&command, &app, call = std::move(call)] { run(command, app, call); });
+            app.spawn(std::move(task));
         }
         return true;
     }

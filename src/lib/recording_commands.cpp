@@ -111,7 +111,9 @@ CommandResult is_recording() {
 
 Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
     if (platform::holds_nul(path)) return failure(platform::kNulInPathText);
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a pipe would wait for a writer; a regular file's reads
+    // never wait on it.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) return failure(platform::os_error_text(errno));
     struct Closer {
         int file;
@@ -121,7 +123,12 @@ Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
     std::vector<unsigned char> bytes;
     try {
         struct stat info {};
-        if (::fstat(file, &info) == 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+        if (::fstat(file, &info) == 0) {
+            // A pipe or a device has no end to read to.
+            if (S_ISDIR(info.st_mode)) return failure(platform::os_error_text(EISDIR));
+            if (!S_ISREG(info.st_mode)) return failure(platform::os_error_text(EINVAL));
+            bytes.reserve(static_cast<std::size_t>(info.st_size));
+        }
         if (auto read = read_rest(file, bytes); !read) return unexpected(read.error());
     } catch (const std::bad_alloc&) {
         return failure("out of memory");

@@ -63,10 +63,15 @@ fs::path settings_path() {
 }
 
 // The file's object; none when the file is missing. A file that is not a JSON object is an
-// error, so that nothing is written over it.
+// error, so that nothing is written over it; so is anything but a regular file, whose open or
+// read could wait for good (a pipe nobody writes).
 Result<Json> read_file(const fs::path& path) {
-    std::error_code missing;
-    if (!fs::exists(path, missing) && !missing) return Json::object();
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return Json::object();
+    if (!error && !fs::is_regular_file(status)) {
+        return failure(path.string() + " is not a regular file");
+    }
     std::ifstream file(path);
     if (!file) return failure(system_error("cannot open " + path.string()));
     std::stringstream text;

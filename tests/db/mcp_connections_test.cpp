@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "mcp_auth/token_cipher.h"
+#include "platform/shell/worker_pool.h"
 #include "support/data_fixture.h"
 #include "support/github_stand_in.h"
 #include "support/temp_folder.h"
@@ -265,6 +266,36 @@ TEST_F(McpConnectionsTest, ListIsNewestFirst) {
     EXPECT_THAT(providers, ::testing::ElementsAre("newer", "older", "oldest"));
 }
 
+// Another client may store provider data nested far deeper than the program could copy or
+// write (the server parses it only with a larger stack). Every command that reads the row fails
+// with its own text naming the column, nothing is written, and the next calls are answered.
+TEST_F(McpConnectionsTest, StoredValueNestedTooDeepFailsNamingTheColumn) {
+    create(github_request(nullptr));
+    exec(
+        "UPDATE mcp_auth SET provider_data = (left(set_config('max_stack_depth', '7680', true), 0) "
+        "|| repeat('[', 50000) || repeat(']', 50000))::jsonb WHERE user_id = $1",
+        {Param::text(user.id)});
+    // The rows as the server writes them, since the program reads no such value.
+    const auto table_text = [this] {
+        return *query("SELECT string_agg(t::text, ',') AS rows FROM mcp_auth t").at(0).text("rows");
+    };
+    const std::string stored_before = table_text();
+    const std::string cause =
+        R"(error decoding column "provider_data": invalid jsonb value: nested deeper than 256 )"
+        "levels";
+    EXPECT_EQ(error("get_mcp_connections", args()), "Failed to fetch MCP connections: " + cause);
+    EXPECT_EQ(error("get_mcp_connection", args({{"provider", "github"}})),
+              "Failed to fetch MCP connection: " + cause);
+    EXPECT_EQ(error("create_mcp_connection", args({{"request", github_request(nullptr)}})),
+              "Failed to fetch MCP connection: " + cause);
+    EXPECT_EQ(table_text(), stored_before);
+
+    EXPECT_EQ(ok("delete_mcp_connection", args({{"provider", "github"}})),
+              "MCP connection for github deleted successfully");
+    EXPECT_EQ(ok("get_mcp_connections", args()), Json::array());
+    EXPECT_EQ(ok("get_notes", args()), Json::array());
+}
+
 TEST_F(McpConnectionsTest, TextsAreStoredAndAnsweredByteForByte) {
     for (const std::string& text : tricky_texts()) {
         SCOPED_TRACE(Json(text).dump().substr(0, 60));
@@ -420,29 +451,50 @@ TEST_F(GithubTokenTest, ServerWithAnUntrustedCertificateIsRefused) {
     EXPECT_THAT(refused.error(), ::testing::HasSubstr("certificate"));
 }
 
-// Every worker busy with a server that never answers: the time limit frees them, so that the
-// other commands queued behind are answered too.
-TEST_F(GithubTokenTest, ServerThatNeverAnswersHoldsNoWorkerForGood) {
-    constexpr int kWorkers = 16;
-    TestApp busy(TestApp::Managed::Settings, kWorkers);
-    busy.manage(pool());
+// Token tests whose server never answers wait on threads of their own, a few at a time: the
+// commands of the database and the recorder are answered meanwhile, the time limit frees the
+// held tests, and those queued behind them run next.
+TEST_F(GithubTokenTest, ServerThatNeverAnswersHoldsNoWorkerOtherCommandsNeed) {
+    constexpr std::size_t kTests = 16;
+    constexpr std::size_t kHeld = shell::WorkerPool::kOutsideRequestThreads;
+    const Account account = sign_up();
     github->hold_connections();
     std::vector<std::shared_ptr<RoutedCall>> tests;
-    for (int i = 0; i < kWorkers; ++i) {
-        tests.push_back(busy.start("test_mcp_connection",
-                                   Json{{"provider", "github"}, {"accessToken", kAccessToken}}));
+    for (std::size_t i = 0; i < kTests; ++i) {
+        tests.push_back(app.start("test_mcp_connection",
+                                  Json{{"provider", "github"}, {"accessToken", kAccessToken}}));
     }
-    const auto other = busy.start("forgot_password", Json{{"request", {{"email", "a@b.c"}}}});
-    const auto answered = other->wait();
+    while (github->requests().size() < requests_before + kHeld) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    const std::shared_ptr<RoutedCall> others[] = {
+        app.start("is_recording", Json::object()),
+        app.start("get_notes", Json{{"token", account.token}, {"userId", account.id}}),
+        app.start("forgot_password", Json{{"request", {{"email", "a@b.c"}}}}),
+    };
+    for (const auto& other : others) {
+        const auto answered = other->wait();
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(*answered) << answered->error();
+    }
+    for (const auto& test : tests) EXPECT_FALSE(test->wait(std::chrono::milliseconds(0)));
+    EXPECT_EQ(github->requests().size(), requests_before + kHeld);
+
     github->answer_with(200);
-    ASSERT_TRUE(answered);
-    ASSERT_TRUE(*answered) << answered->error();
+    std::size_t timed_out = 0;
     for (const auto& test : tests) {
         const auto answer = test->wait();
         ASSERT_TRUE(answer);
-        ASSERT_FALSE(*answer);
-        EXPECT_THAT(answer->error(), ::testing::StartsWith("Failed to test GitHub connection: "));
+        if (*answer) {
+            EXPECT_EQ(**answer, true);
+        } else {
+            ++timed_out;
+            EXPECT_THAT(answer->error(),
+                        ::testing::StartsWith("Failed to test GitHub connection: "));
+        }
     }
+    EXPECT_EQ(timed_out, kHeld);
 }
 
 TEST_F(GithubTokenTest, OtherProvidersAreUnsupportedAndSendNothing) {

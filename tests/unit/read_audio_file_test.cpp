@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "lib/recording_commands.h"
+#include "support/named_pipe.h"
 #include "support/temp_folder.h"
 
 namespace wexo {
@@ -83,6 +86,23 @@ TEST_F(ReadAudioFile, FailuresCarryTheSystemText) {
         auto answer = read(path);
         ASSERT_FALSE(answer) << path;
         EXPECT_EQ(answer.error(), "Failed to read file: " + text);
+        EXPECT_EQ(out, "📖 Reading audio file: " + path + "\n");
+    }
+}
+
+// A pipe nobody writes would hold the worker in the open for good, and a device such as
+// /dev/zero never ends.
+TEST_F(ReadAudioFile, AnythingButARegularFileIsRefusedWithoutWaiting) {
+    const testing::NamedPipe pipe(folder / "pipe.mp3");
+    for (const std::string& path : {pipe.path().string(), std::string("/dev/null")}) {
+        auto reading = std::async(std::launch::async, [&] { return read(path); });
+        if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << path << " is still being opened or read";
+            pipe.release();
+        }
+        auto answer = reading.get();
+        ASSERT_FALSE(answer) << path;
+        EXPECT_EQ(answer.error(), "Failed to read file: Invalid argument (os error 22)");
         EXPECT_EQ(out, "📖 Reading audio file: " + path + "\n");
     }
 }

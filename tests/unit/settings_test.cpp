@@ -4,13 +4,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "common/json.h"
+#include "support/named_pipe.h"
 
 namespace wexo {
 namespace {
@@ -160,6 +163,24 @@ TEST_F(SettingsTest, ABrokenFileIsLeftAlone) {
     EXPECT_EQ(loaded.default_database_url, "postgresql://postgres@localhost:5432/wexo_ai");
     EXPECT_NE(warning.find("does not hold a JSON object"), std::string::npos) << warning;
     EXPECT_EQ(read_text(file()), "{ not json");
+}
+
+// A pipe nobody writes would hold start-up in its open for good.
+TEST_F(SettingsTest, ASettingsFileThatIsNoRegularFileIsLeftAloneWithoutWaiting) {
+    fs::create_directories(file().parent_path());
+    const testing::NamedPipe pipe(file());
+    ::testing::internal::CaptureStderr();
+    auto loading = std::async(std::launch::async, load_settings);
+    if (loading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the settings file is still being opened or read";
+        pipe.release();
+    }
+    const Settings loaded = loading.get();
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loaded.token_signing_key.size(), 64u);
+    EXPECT_EQ(loaded.default_database_url, "postgresql://postgres@localhost:5432/wexo_ai");
+    EXPECT_EQ(warning, "Failed to read settings: " + file().string() + " is not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(file()));
 }
 
 }  // namespace

@@ -85,6 +85,37 @@ std::string with_signature_of(const std::string& token, const std::string& other
 const std::string kValid = token_with(claims_json(kNow + 100));
 const std::string kSignedPart = kValid.substr(0, kValid.rfind('.'));
 
+// Claims whose e-mail address makes the signed token exactly `size` bytes long.
+std::string token_of_size(std::size_t size) {
+    const std::size_t base = token_with(claims_json(kNow + 100)).size();
+    std::string email = "ann@example.com";
+    // Three bytes of claims take four of Base64.
+    email += std::string((size - base) / 4 * 3, 'n');
+    std::string token;
+    for (std::size_t extra = 0; token.size() != size && extra < 4; ++extra) {
+        token = token_with(R"({"sub":"user_0a1b2c","email":")" + email + std::string(extra, 'n') +
+                           R"(","exp":)" + std::to_string(kNow + 100) + "}");
+    }
+    return token;
+}
+
+// A header of many keys, or nested deep, costs a reader that is not linear in its length, or
+// one that copies it recursively.
+std::string header_with(const std::string& members) {
+    return R"({"typ":"JWT","alg":"HS256",)" + members + "}";
+}
+
+std::string many_keys(int count) {
+    std::string members;
+    for (int i = 0; i < count; ++i) members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    return members;
+}
+
+std::string nested(int depth) {
+    return R"("deep":)" + std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokenRefusalTest,
     testing::Values(
@@ -139,7 +170,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ExpOutOfRange", token_with(R"({"sub":"u","email":"e","exp":1e1000})"),
                     "JWT error: JSON error: ", true},
         RefusalCase{"NumericSub", token_with(R"({"sub":7,"email":"e","exp":1})"),
-                    "JWT error: JSON error: ", true}),
+                    "JWT error: JSON error: ", true},
+        RefusalCase{"LongerThanAnyIssued", token_of_size(kMaxTokenBytes + 1),
+                    "JWT error: InvalidToken"},
+        RefusalCase{"HundredThousandHeaderKeys",
+                    base64_encode(header_with(many_keys(100000)), kBase64Url) + "." +
+                        kValid.substr(kValid.find('.') + 1),
+                    "JWT error: InvalidToken"},
+        RefusalCase{"HeaderNestedBeyondTheBound",
+                    token_with(claims_json(kNow + 100), header_with(nested(300)).c_str()),
+                    "JWT error: JSON error: nested deeper than 256 levels"},
+        RefusalCase{"UnsignedHeaderOfManyKeys",
+                    base64_encode(header_with(many_keys(500)), kBase64Url) + "." +
+                        kValid.substr(kValid.find('.') + 1),
+                    "JWT error: InvalidSignature"}),
     [](const testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
 
 struct GraceCase {
@@ -163,6 +207,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, TokenGraceTest,
                          testing::Values(GraceCase{0, true}, GraceCase{-30, true},
                                          GraceCase{-60, true}, GraceCase{-61, false},
                                          GraceCase{-86400, false}));
+
+TEST(TokenTest, TokensUpToTheBoundVerify) {
+    const std::string longest = token_of_size(kMaxTokenBytes);
+    ASSERT_EQ(longest.size(), kMaxTokenBytes);
+    EXPECT_TRUE(verify_token_with(longest, kKey, kNow));
+    EXPECT_TRUE(
+        verify_token_with(token_with(claims_json(kNow + 100),
+                                     header_with(many_keys(200) + "," + nested(250)).c_str()),
+                          kKey, kNow));
+}
+
+// An address as long as mail allows gives a token of a few hundred bytes; a far longer one
+// gives none, rather than one that no later call could use.
+TEST(TokenTest, IssuesNoTokenThatVerificationWouldRefuse) {
+    for (const std::size_t length : {254, 5000, 6100, 100000}) {
+        SCOPED_TRACE(length);
+        const Result<std::string> token =
+            sign_claims({"user_0a1b2c", std::string(length, 'a'), kNow + 100}, kKey);
+        if (token) {
+            EXPECT_TRUE(verify_token_with(*token, kKey, kNow));
+        } else {
+            EXPECT_EQ(token.error(), "JWT error: the token would be longer than 8192 bytes");
+        }
+        EXPECT_EQ(token.has_value(), length < 6000);
+    }
+}
 
 TEST(TokenTest, IgnoresOtherClaims) {
     const std::string payload = R"({"sub":"u","email":"e","exp":)" + std::to_string(kNow) +

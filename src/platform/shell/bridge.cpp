@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "common/base64.h"
+#include "common/bounded_json.h"
 #include "common/random_bytes.h"
-#include "platform/shell/bounded_json.h"
 #include "platform/shell/handles.h"
 #include "platform/shell/injected_scripts.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/bounded_json.h"
 #include "common/json.h"
 #include "common/result.h"
 #include "platform/shell/invoke.h"
@@ -35,7 +36,7 @@ struct BridgeMessage {
 
 // The largest message and the deepest arguments a call may have; far beyond what pages send.
 inline constexpr std::size_t kMaxBridgeMessageBytes = 16 * 1024 * 1024;
-inline constexpr std::size_t kMaxArgumentDepth = 256;
+inline constexpr std::size_t kMaxArgumentDepth = kMaxJsonDepth;
 
 // Reads one message of the page-side bridge. None when it does not start with this launch's
 // key, which is checked before anything else is read; otherwise the call, or the text that

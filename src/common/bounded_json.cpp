@@ -1,11 +1,11 @@
-#include "platform/shell/bounded_json.h"
+#include "common/bounded_json.h"
 
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-namespace wexo::shell {
+namespace wexo {
 
 namespace {
 
@@ -113,4 +113,4 @@ Result<Json> parse_bounded_json(std::string_view text, std::size_t max_depth) {
     return std::move(reader.value());
 }
 
-}  // namespace wexo::shell
+}  // namespace wexo
