@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "common/bounded_json.h"
 #include "common/diagnostic_line.h"
 #include "common/json.h"
 #include "common/random_bytes.h"
@@ -76,11 +77,12 @@ Result<Json> read_file(const fs::path& path) {
     if (!file) return failure(system_error("cannot open " + path.string()));
     std::stringstream text;
     text << file.rdbuf();
-    Json content = Json::parse(text.str(), nullptr, false);
-    if (content.is_discarded() || !content.is_object()) {
+    // Bounded, since the object is written back, and writing is recursive.
+    auto content = parse_bounded_json(text.str(), kMaxJsonDepth);
+    if (!content || !content->is_object()) {
         return failure(path.string() + " does not hold a JSON object");
     }
-    return content;
+    return std::move(*content);
 }
 
 // Written to a private temporary file beside it and renamed over it, so that a reader sees

@@ -154,15 +154,23 @@ TEST_F(SettingsTest, AKeyFromTheEnvironmentIsNotWritten) {
     EXPECT_FALSE(fs::exists(file()));
 }
 
+// Nested too deep for writing back, which is recursive, so it is refused like broken JSON.
+std::string deeply_nested_object() {
+    constexpr std::size_t depth = 100'000;
+    return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
 TEST_F(SettingsTest, ABrokenFileIsLeftAlone) {
-    write("{ not json");
-    ::testing::internal::CaptureStderr();
-    const Settings loaded = load_settings();
-    const std::string warning = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(loaded.token_signing_key.size(), 64u);
-    EXPECT_EQ(loaded.default_database_url, "postgresql://postgres@localhost:5432/wexo_ai");
-    EXPECT_NE(warning.find("does not hold a JSON object"), std::string::npos) << warning;
-    EXPECT_EQ(read_text(file()), "{ not json");
+    for (const std::string& text : {std::string("{ not json"), deeply_nested_object()}) {
+        write(text);
+        ::testing::internal::CaptureStderr();
+        const Settings loaded = load_settings();
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded.token_signing_key.size(), 64u);
+        EXPECT_EQ(loaded.default_database_url, "postgresql://postgres@localhost:5432/wexo_ai");
+        EXPECT_NE(warning.find("does not hold a JSON object"), std::string::npos) << warning;
+        EXPECT_EQ(read_text(file()), text);
+    }
 }
 
 // A pipe nobody writes would hold start-up in its open for good.
