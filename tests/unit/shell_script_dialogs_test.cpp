@@ -119,8 +119,10 @@ TEST_P(ScriptDialogs, TheWindowAsksNativelyUnderItsTitleAndThePageGetsTheAnswer)
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(button_responses(GTK_DIALOG(dialog)), c.buttons) << c.script;
         gtk_dialog_response(GTK_DIALOG(dialog), c.response);
+        // The view's title may be unset for a moment.
         EXPECT_TRUE(run_until([&] {
-            return webkit_web_view_get_title(view) == std::string(c.title);
+            const gchar* title = webkit_web_view_get_title(view);
+            return title != nullptr && title == std::string(c.title);
         })) << c.script;
     }
     gtk_widget_destroy(window);
