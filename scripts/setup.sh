@@ -10,11 +10,14 @@ packages=(cmake g++ pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev mpg123 libmpg123-dev sox libsox-fmt-mp3 lame espeak-ng
   x11-utils ninja-build fonts-noto-color-emoji)
 command -v node >/dev/null || packages+=(nodejs npm)
-# One query for all: dpkg's database is slow to read.
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+# One query for all, matched in the shell: dpkg's database is slow to read.
+declare -A status
+while read -r name state; do
+  status[$name]=$state
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  grep -qxF "$p install ok installed" <<<"$installed" || missing+=("$p")
+  [ "${status[$p]:-}" = "install ok installed" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
@@ -23,10 +26,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 . "$root/scripts/node-env.sh"
 "$root/scripts/frontend-packages.sh" "$root/frontend"
-# A new build folder uses Ninja, which finds quickly that there is nothing to do.
-generator=()
-[ -f "$root/build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S "$root" -B "$root/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Configured once: then the build configures again by itself when a CMake file changed. A new
+# build folder uses Ninja, which finds quickly that there is nothing to do.
+if [ ! -f "$root/build/build.ninja" ] && [ ! -f "$root/build/Makefile" ]; then
+  generator=()
+  [ -f "$root/build/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S "$root" -B "$root/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
