@@ -3,7 +3,7 @@
 # and runs the application (under Xvfb when there is no display).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" wexo-ai
 
 pgbin=/usr/lib/postgresql/15/bin
 data="$root/.pgdata"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the project needs on Debian 12 and builds it into build/.
+# Installs what the project needs on Debian 12 and builds it into build/: the given CMake
+# targets, or everything when none is given. Any step that fails stops it with its own message.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(cmake g++ pkg-config python3
@@ -7,11 +8,16 @@ packages=(cmake g++ pkg-config python3
   libargon2-dev libmp3lame-dev libcurl4-openssl-dev libssl-dev libbrotli-dev uuid-dev
   libpulse-dev pulseaudio pulseaudio-utils postgresql-15 postgresql-client-15
   libgtest-dev libgmock-dev libbenchmark-dev mpg123 libmpg123-dev sox libsox-fmt-mp3 lame espeak-ng
-  x11-utils)
+  x11-utils ninja-build fonts-noto-color-emoji)
 command -v node >/dev/null || packages+=(nodejs npm)
+# One query for all, matched in the shell: dpkg's database is slow to read.
+declare -A status
+while read -r name state; do
+  status[$name]=$state
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ "${status[$p]:-}" = "install ok installed" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
@@ -19,8 +25,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 fi
 . "$root/scripts/node-env.sh"
-if [ -f "$root/frontend/package-lock.json" ]; then
-  (cd "$root/frontend" && npm ci --no-audit --no-fund)
+"$root/scripts/frontend-packages.sh" "$root/frontend"
+# Configured once: then the build configures again by itself when a CMake file changed. A new
+# build folder uses Ninja, which finds quickly that there is nothing to do.
+if [ ! -f "$root/build/build.ninja" ] && [ ! -f "$root/build/Makefile" ]; then
+  generator=()
+  [ -f "$root/build/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S "$root" -B "$root/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"

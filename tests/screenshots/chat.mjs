@@ -1,4 +1,4 @@
-// Screenshots of the agent chat (welcome, a tool in use, a rendered reply) and of the service connections screen,
+// Screenshots of the agent chat (welcome, a tool in use, a rendered reply, a failure) and of the service connections screen,
 // connected and not. Run under the test services and Xvfb:
 //   tests/support/services.sh xvfb-run -a env WEXO_BINARY=build/src/wexo-ai node tests/screenshots/chat.mjs
 
@@ -58,6 +58,10 @@ try {
   release();
   await waitForText(session, "Anything else?");
   await shoot(session, "chat-reply", 2000);
+  agent.scriptOnce("stream", { status: 500, body: "agent down" });
+  await typeInto(session, await field(), "And tomorrow?" + keys.enter);
+  await waitForText(session, "Please make sure the agent API is running at base_url");
+  await shoot(session, "chat-failure", 2000);
 
   await openView(session, "Extensions");
   await waitForText(session, "Available MCP Servers");

@@ -6,9 +6,6 @@ namespace wexo::shell {
 
 namespace {
 
-constexpr int kInViewDialogWidth = 360;
-constexpr int kInViewDialogHeight = 240;
-
 void on_response(GtkDialog* box, gint response, gpointer dialog) {
     auto* script_dialog = static_cast<WebKitScriptDialog*>(dialog);
     if (webkit_script_dialog_get_dialog_type(script_dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
@@ -26,17 +23,16 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
     if (webkit_web_view_is_controlled_by_automation(view) ||
-        (type != WEBKIT_SCRIPT_DIALOG_ALERT && !confirm) ||
-        fits_in_view_dialog(gtk_widget_get_allocated_width(GTK_WIDGET(view)),
-                            gtk_widget_get_allocated_height(GTK_WIDGET(view)))) {
+        (type != WEBKIT_SCRIPT_DIALOG_ALERT && !confirm)) {
         return FALSE;
     }
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
+    // WebKit's own buttons: Cancel and OK for a confirm, Close for an alert.
     GtkWidget* box = gtk_message_dialog_new(
         parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-        confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+        confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_CLOSE, "%s",
         webkit_script_dialog_get_message(dialog));
     if (parent != nullptr) gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(parent));
     // The box holds the dialog until it is finalized, after its "destroy" has closed it.
@@ -48,10 +44,6 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
 }
 
 }  // namespace
-
-bool fits_in_view_dialog(int width, int height) {
-    return width >= kInViewDialogWidth && height >= kInViewDialogHeight;
-}
 
 void connect_script_dialogs(WebKitWebView* view) {
     g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
