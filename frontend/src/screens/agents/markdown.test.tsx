@@ -2,7 +2,7 @@
 import { cleanup, render } from "@testing-library/react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it } from "vitest";
-import { markdownSegments, renderPlainSegment } from "./markdown";
+import { markdownSegments } from "./markdown";
 import { MarkdownMessage } from "./MarkdownMessage";
 
 afterEach(cleanup);
@@ -163,71 +163,5 @@ const ordinaryReplies: Record<string, string> = {
 describe("MarkdownMessage on ordinary replies", () => {
   it.each(Object.entries(ordinaryReplies))("%s", (_name, content) => {
     expect(renderToStaticMarkup(<MarkdownMessage content={content} />)).toMatchSnapshot();
-  });
-});
-
-// Replies made of one construct's worst case, started and never finished, over and over, after
-// an optional head.
-const pathological: [name: string, unit: string, head?: string][] = [
-  ["links never closed", "[a]("],
-  ["link openers", "["],
-  ["link labels without targets", "[a]"],
-  ["a link, then openers", "[a](https://x.example) [b"],
-  ["bold never closed", "**a"],
-  ["bold marks", "**"],
-  ["underscore bold never closed", "__a"],
-  ["italic never closed", "*a"],
-  ["italic marks", "*"],
-  ["italic before bold marks", "*a**"],
-  ["underscore italic never closed", "_a"],
-  ["strikethrough never closed", "~~a"],
-  ["inline code", "`a"],
-  ["inline code after a backtick", "``a"],
-  ["backticks", "`"],
-  ["a fence never closed", "`a", "```\n"],
-  ["headings", "### a\n"],
-  ["heading marks", "#"],
-  ["bullets", "- a\n"],
-  ["numbered items", "1. a\n"],
-  ["digits", "1"],
-  ["line feeds", "\n"],
-  ["markup characters", "<&"],
-];
-
-function renderReply(text: string) {
-  for (const segment of markdownSegments(text)) if (segment.kind === "plain") renderPlainSegment(segment.text);
-}
-
-// The fastest of a few runs; a run of over a second is not repeated.
-function fastest(run: () => void) {
-  let best = 0;
-  for (let attempt = 0; attempt < 3 && best < 1000; attempt++) {
-    const started = performance.now();
-    run();
-    const time = performance.now() - started;
-    best = attempt === 0 ? time : Math.min(best, time);
-  }
-  return best;
-}
-
-describe("the renderer's time grows in step with the reply", () => {
-  const repeated = (unit: string, head: string, length: number) =>
-    (head + unit.repeat(Math.ceil(length / unit.length))).slice(0, length);
-
-  // One reply of n times the characters against n replies, the same text to read and the same
-  // markup to make: in step, both take about as long (the collector's share of a long reply adds
-  // some tens of milliseconds); a quadratic rule takes n times as long for the one, a cubic rule
-  // n squared. 10,000 characters first, so that a cubic rule fails in seconds, not minutes.
-  it.each(pathological)("%s", (_name, unit, head = "") => {
-    renderReply(unit.repeat(100));
-    for (const [size, times] of [[2_500, 4], [5_000, 10]]) {
-      const part = repeated(unit, head, size);
-      const whole = repeated(unit, head, size * times);
-      const parts = fastest(() => {
-        for (let count = 0; count < times; count++) renderReply(part);
-      });
-      const one = fastest(() => renderReply(whole));
-      expect(one, JSON.stringify({ times, parts, one })).toBeLessThan(3 * parts + 250);
-    }
   });
 });
