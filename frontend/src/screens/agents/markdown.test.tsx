@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-import { cleanup, render } from "@testing-library/react";
+import { act, cleanup, render } from "@testing-library/react";
 import { renderToStaticMarkup } from "react-dom/server";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { markdownSegments } from "./markdown";
 import { MarkdownMessage } from "./MarkdownMessage";
 
@@ -119,6 +119,35 @@ describe("MarkdownMessage keeps the agent's markup as text", () => {
     const visible = [box.textContent, ...hrefs].join("");
     const count = (text: string, character: string) => text.split(character).length - 1;
     for (const character of "<>") expect(count(visible, character)).toBe(count(content, character));
+  });
+});
+
+describe("MarkdownMessage while a reply streams", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("draws the newest text once for the chunks that came while it waited", () => {
+    const { container, rerender } = render(<MarkdownMessage content="**a" />);
+    expect(container.textContent).toBe("**a");
+    rerender(<MarkdownMessage content="**ab" />);
+    rerender(<MarkdownMessage content="**ab**" />);
+    expect(container.textContent).toBe("**a");
+    act(() => vi.advanceTimersByTime(0));
+    expect(container.querySelector("strong")?.textContent).toBe("ab");
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("waits for nothing when the reply is taken away", () => {
+    const { rerender, unmount } = render(<MarkdownMessage content="a" />);
+    rerender(<MarkdownMessage content="ab" />);
+    expect(vi.getTimerCount()).toBe(1);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("shows a finished reply at once", () => {
+    expect(rendered("**done**").textContent).toBe("done");
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 
