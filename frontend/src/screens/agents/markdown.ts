@@ -6,6 +6,8 @@ export type Segment =
   | { kind: "inline"; code: string }
   | { kind: "plain"; text: string };
 
+// A fenced attempt reads on to the reply's end only from its last fence and an inline one stops
+// at the next backtick, so the cut is linear in the reply.
 const codePattern = /```([\s\S]*?)```|`([^`]+)`/g;
 
 export function markdownSegments(text: string): Segment[] {
@@ -86,6 +88,9 @@ export function renderPlainSegment(text: string): string {
     return `[${label}](${targetOpen}${targets.length - 1}${targetClose})`;
   });
 
+  // Each pattern below ends an attempt within its line or at the next mark of its kind, and an
+  // attempt that reads to the end of its line fails only after the line's last mark: each pass
+  // is linear in the segment.
   html = html
     .replace(/^### ([^\n]+)$/gm, `<h3 class="text-lg ${headingClasses}">$1</h3>`)
     .replace(/^## ([^\n]+)$/gm, `<h2 class="text-xl ${headingClasses}">$1</h2>`)
