@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { startAgentStandIn } from "./support/agent-stand-in.mjs";
 import { Session, startDriver, tempFolder } from "./support/webdriver.mjs";
@@ -263,6 +264,46 @@ test("markup, emoji, right-to-left and long texts show as text in both bubbles",
       fits: [...log.querySelectorAll("[data-role] > div[dir]")].every((bubble) => bubble.getBoundingClientRect().right <= log.getBoundingClientRect().right),
     };`);
   assert.deepEqual(checks, { images: true, pwned: true, fits: true });
+});
+
+test("a reply of 12,000 characters of links that never close streams in 20 chunks while the window answers", async () => {
+  // One line of "[a](" and no ")": every "[" starts a link that never finds its end.
+  const chunk = "[a](".repeat(150);
+  const gates = Array.from({ length: 20 }, gate);
+  agent.scriptOnce("stream", {
+    chunks: gates.flatMap(({ until }) => [{ until }, line({ type: "content", content: chunk })]),
+  });
+  await session.waitFor(`return !document.body.innerText.includes("AI is typing")`);
+  const earlier = (await rows("assistant")).length;
+  const count = agent.requests("stream").length + 1;
+  await say("Links, please");
+  await agent.waitForRequest("stream", count);
+
+  // Each look at the page during the stream is timed; the window must answer every one.
+  const replyLength = () =>
+    session.execute(
+      `return document.querySelectorAll('[data-role="assistant"]')[arguments[0]]?.textContent.length ?? 0`,
+      earlier,
+    );
+  let slowest = 0;
+  for (const [index, { open }] of gates.entries()) {
+    open();
+    const until = Date.now() + 30000;
+    for (;;) {
+      const started = Date.now();
+      const length = await replyLength();
+      slowest = Math.max(slowest, Date.now() - started);
+      if (length === (index + 1) * chunk.length) break;
+      assert.ok(Date.now() < until, `chunk ${index + 1} not shown; the reply has ${length} characters`);
+      await sleep(50);
+    }
+  }
+  assert.ok(slowest < 2000, `the window took ${slowest} ms to answer during the stream`);
+  await session.waitFor(`return !document.body.innerText.includes("AI is typing")`);
+  const reply = await session.execute(`
+    const bubble = document.querySelectorAll('[data-role="assistant"] .markdown-content')[arguments[0]];
+    return { text: bubble.textContent, links: bubble.querySelectorAll("a").length };`, earlier);
+  assert.deepEqual(reply, { text: chunk.repeat(20), links: 0 });
 });
 
 test("leaving the view discards the conversation", async () => {

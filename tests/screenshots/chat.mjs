@@ -1,5 +1,5 @@
-// Screenshots of the agent chat (welcome, a tool in use, a rendered reply, a failure) and of the service connections screen,
-// connected and not. Run under the test services and Xvfb:
+// Screenshots of the agent chat (welcome, a tool in use, a rendered reply, a failure) and of the service connections
+// screen, connected and not. Run under the test services and Xvfb:
 //   tests/support/services.sh xvfb-run -a env WEXO_BINARY=build/src/wexo-ai node tests/screenshots/chat.mjs
 
 import { startAgentStandIn } from "../e2e/support/agent-stand-in.mjs";
@@ -58,10 +58,13 @@ try {
   release();
   await waitForText(session, "Anything else?");
   await shoot(session, "chat-reply", 2000);
+
   agent.scriptOnce("stream", { status: 500, body: "agent down" });
+  await session.waitFor(`return !document.body.innerText.includes("AI is typing")`);
   await typeInto(session, await field(), "And tomorrow?" + keys.enter);
   await waitForText(session, "Please make sure the agent API is running at base_url");
-  await shoot(session, "chat-failure", 2000);
+  await session.execute(`[...document.querySelectorAll('[data-role="assistant"]')].at(-1).scrollIntoView()`);
+  await shoot(session, "chat-failure", 500);
 
   await openView(session, "Extensions");
   await waitForText(session, "Available MCP Servers");

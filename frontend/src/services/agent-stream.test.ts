@@ -65,6 +65,26 @@ describe("readAgentStream", () => {
       [{ type: "tool", toolName: "search" }],
     ],
     [
+      "text, log and content fields that are not text are skipped",
+      [bytes(
+        'data: {"type":"text","data":5}\n' +
+          'data: {"type":"log","data":{"a":1},"message":["m"]}\n' +
+          'data: {"type":"content","content":true}\n' +
+          'data: {"type":"content","content":{"text":"x"}}\n' +
+          'data: {"type":"text","data":7,"message":"m"}\n' +
+          'data: {"type":"log","data":null,"message":"n"}\n',
+      )],
+      [content("m"), content("n")],
+    ],
+    [
+      "a tool line without a textual tool_name gives no event",
+      [bytes(
+        'data: {"type":"tool"}\ndata: {"type":"tool","tool_name":3}\n' +
+          'data: {"type":"tool","tool_name":null}\ndata: {"type":"tool","tool_name":""}\n',
+      )],
+      [{ type: "tool", toolName: "" }],
+    ],
+    [
       "comments, empty lines, empty payloads and carriage returns",
       [bytes(': keepalive\r\n\r\ndata: \ndata:    \r\ndata: {"type":"content","content":"a"}\r\n')],
       [content("a")],
@@ -77,6 +97,7 @@ describe("readAgentStream", () => {
     ['{"type":"error","error":"quota exceeded"}', "quota exceeded"],
     ['{"type":"error","error":""}', "Unknown error from agent"],
     ['{"type":"error"}', "Unknown error from agent"],
+    ['{"type":"error","error":{"code":500}}', "Unknown error from agent"],
   ])("an error line %s gives an error event, then fails with its text", async (payload, text) => {
     const stream = streamOf([bytes(`data: {"type":"content","content":"a"}\ndata: ${payload}\ndata: {"type":"content","content":"b"}\n`)]);
     const events = readAgentStream(stream.getReader());

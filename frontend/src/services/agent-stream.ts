@@ -6,13 +6,16 @@ export type AgentStreamEvent =
   | { type: "error"; content: string };
 
 interface StreamedLine {
-  type?: string;
-  data?: string;
-  message?: string;
-  content?: string;
-  tool_name?: string;
-  error?: string;
+  type?: unknown;
+  data?: unknown;
+  message?: unknown;
+  content?: unknown;
+  tool_name?: unknown;
+  error?: unknown;
 }
+
+// A field that is not text counts as absent.
+const textOf = (field: unknown): string | undefined => (typeof field === "string" ? field : undefined);
 
 const dataPrefix = "data: ";
 
@@ -31,15 +34,19 @@ export function eventOfLine(line: string): AgentStreamEvent | null {
   switch (parsed.type) {
     case "text":
     case "log": {
-      const text = parsed.data || parsed.message;
+      const text = textOf(parsed.data) || textOf(parsed.message);
       return text ? { type: "content", content: text } : null;
     }
-    case "content":
-      return parsed.content ? { type: "content", content: parsed.content } : null;
-    case "tool":
-      return { type: "tool", toolName: parsed.tool_name ?? "" };
+    case "content": {
+      const text = textOf(parsed.content);
+      return text ? { type: "content", content: text } : null;
+    }
+    case "tool": {
+      const toolName = textOf(parsed.tool_name);
+      return toolName === undefined ? null : { type: "tool", toolName };
+    }
     case "error":
-      return { type: "error", content: parsed.error || "Unknown error from agent" };
+      return { type: "error", content: textOf(parsed.error) || "Unknown error from agent" };
     default:
       return null;
   }

@@ -3,7 +3,7 @@ import {
   startAgentStandIn,
   type AgentStandIn,
 } from "../../../tests/e2e/support/agent-stand-in.mjs";
-import { agentService, transcriptOf, type AgentRequest } from "./agent.service";
+import { agentService, agentUrl, transcriptOf, type AgentRequest } from "./agent.service";
 import { installFakeBridge, removeFakeBridge } from "./test-bridge";
 
 const apiKey = "agent-key-s3cr3t-unit";
@@ -149,17 +149,50 @@ describe("agent calls", () => {
   });
 });
 
-describe("without a base URL", () => {
-  beforeEach(() => useSettings(""));
-
-  it("sends nothing; the failing methods fail as not configured, the others answer false", async () => {
-    await expect(agentService.transcribeAndEnhance(recording())).rejects.toThrow(
-      "Agent service is not configured",
-    );
-    await expect(agentService.streamAgent(request).next()).rejects.toThrow("Agent service is not configured");
-    await expect(agentService.invokeAgent(request)).rejects.toThrow("Agent service is not configured");
+describe("the base URL", () => {
+  it.each([
+    ["blank", ""],
+    ["a blank", " "],
+    ["white space", "\t\n"],
+    ["a host without a scheme", "agent.example.com"],
+    ["a host and port without a scheme", "127.0.0.1:8080"],
+    ["a path", "/api"],
+    ["a scheme-relative URL", "//agent.example.com"],
+    ["another scheme", "ftp://agent.example.com"],
+    ["the pages' own scheme", "wexo://localhost"],
+    ["a script", "javascript:alert(1)"],
+    ["a scheme alone", "https://"],
+    ["a scheme without slashes", "https:agent.example.com"],
+    ["a blank before the URL", " http://agent.example.com"],
+    ["a blank inside the host", "http://agent .example.com"],
+    ["a query", "http://agent.example.com?v=1"],
+    ["a fragment", "http://agent.example.com#v1"],
+    ["a port out of range", "http://agent.example.com:99999"],
+  ])("%s (%j) is not configured: nothing is sent", async (_name, base) => {
+    useSettings(base);
+    const notConfigured = "Agent service is not configured";
+    await expect(agentService.transcribeAndEnhance(recording())).rejects.toThrow(notConfigured);
+    await expect(agentService.streamAgent(request).next()).rejects.toThrow(notConfigured);
+    await expect(agentService.invokeAgent(request)).rejects.toThrow(notConfigured);
     expect(await agentService.insertDocument("user_abc123", "t")).toBe(false);
     expect(await agentService.ensureCollection("user_abc123")).toBe(false);
     expect(agent.requests()).toEqual([]);
+    expect(JSON.stringify(vi.mocked(console.log).mock.calls)).not.toContain("🌐 API URL:");
+  });
+
+  it.each([
+    ["as given", (url: string) => url, "/opensearch/collection/check/user_abc123"],
+    ["with trailing slashes", (url: string) => url + "///", "/opensearch/collection/check/user_abc123"],
+    ["in capitals", (url: string) => url.toUpperCase(), "/opensearch/collection/check/user_abc123"],
+    ["with a path", (url: string) => url + "/v1/", "/v1/opensearch/collection/check/user_abc123"],
+  ])("an http URL %s is followed directly by the path, in the log and the request", async (_name, base, path) => {
+    useSettings(base(agent.url));
+    await agentService.checkCollection("user_abc123");
+    expect(agent.requests().map((sent) => sent.path)).toEqual([path]);
+    expect(agentUrl("/transcribe-enhance")).toBe(base(agent.url).replace(/\/+$/, "") + "/transcribe-enhance");
+    // Under a path the stand-in knows no route and refuses; the request is what counts here.
+    await agentService.transcribeAndEnhance(recording()).catch(() => undefined);
+    expect(console.log).toHaveBeenCalledWith("🌐 API URL:", agentUrl("/transcribe-enhance"));
+    expect(agent.requests().at(-1)!.path).toBe(path.replace(/opensearch.*/, "transcribe-enhance"));
   });
 });

@@ -13,23 +13,24 @@ export const ENDPOINTS = { STREAM: "/agent/stream", INVOKE: "/agent/invoke" } as
 
 const notConfigured = "Agent service is not configured";
 
-// The base URL and key come from the native side each call; without a base URL nothing is sent
-// and the call fails as a network failure would.
-function send(path: string, init: RequestInit & { headers?: Record<string, string> }) {
-  const { agentBaseUrl, agentApiKey } = nativeSettings();
-  const base = agentBaseUrl.replace(/\/+$/, "");
-  if (!base) return Promise.reject(new Error(notConfigured));
-  return fetch(base + path, { ...init, headers: { ...init.headers, "X-API-Key": agentApiKey } });
+// The service's URL of a path: the configured base (an absolute http or https URL without white
+// space, query or fragment; trailing slashes dropped) followed directly by the path. Any other
+// base, blank or relative ones included, is not configured and nothing is sent.
+export function agentUrl(path: string): string {
+  const base = nativeSettings().agentBaseUrl.replace(/\/+$/, "");
+  if (!/^https?:\/\/[^\s?#]+$/i.test(base) || !URL.canParse(base)) throw new Error(notConfigured);
+  return base + path;
 }
 
-function requestUrl(path: string): string {
-  return nativeSettings().agentBaseUrl.replace(/\/+$/, "") + path;
+// The key comes from the native side each call, like the base URL.
+function send(url: string, init: RequestInit & { headers?: Record<string, string> }) {
+  return fetch(url, { ...init, headers: { ...init.headers, "X-API-Key": nativeSettings().agentApiKey } });
 }
 
 const jsonHeaders = { "Content-Type": "application/json" };
 
-function postJson(path: string, body: unknown) {
-  return send(path, { method: "POST", headers: jsonHeaders, body: JSON.stringify(body) });
+async function postJson(path: string, body: unknown) {
+  return send(agentUrl(path), { method: "POST", headers: jsonHeaders, body: JSON.stringify(body) });
 }
 
 // The first non-empty text of the reply's fields, in the order the service fills them.
@@ -45,11 +46,11 @@ export function transcriptOf(reply: unknown): string {
 
 export const agentService = {
   async transcribeAndEnhance(file: File, context?: string): Promise<string> {
-    const path = "/transcribe-enhance";
     try {
       console.log("🎤 Starting transcription and enhancement...");
       console.log("📁 File:", file.name, "Size:", file.size, "Type:", file.type);
-      console.log("🌐 API URL:", requestUrl(path));
+      const url = agentUrl("/transcribe-enhance");
+      console.log("🌐 API URL:", url);
       const form = new FormData();
       form.append("file", file);
       if (context) {
@@ -58,7 +59,7 @@ export const agentService = {
       }
       console.log("📤 Sending request to transcription API...");
       const started = Date.now();
-      const response = await send(path, { method: "POST", body: form });
+      const response = await send(url, { method: "POST", body: form });
       console.log(`📥 Response received in ${Date.now() - started}ms`);
       console.log("📊 Status:", response.status, response.statusText);
       console.log("📋 Headers:", Object.fromEntries(response.headers.entries()));
@@ -113,10 +114,9 @@ export const agentService = {
 
   async checkCollection(userId: string): Promise<boolean> {
     try {
-      const response = await send(
-        "/opensearch/collection/check/" + encodeURIComponent(userId),
-        { method: "GET" },
-      );
+      const response = await send(agentUrl("/opensearch/collection/check/" + encodeURIComponent(userId)), {
+        method: "GET",
+      });
       if (!response.ok) return false;
       const reply = (await response.json()) as { exists?: unknown } | null;
       return reply?.exists === true;

@@ -1,7 +1,15 @@
+import { memo } from "react";
 import { markdownSegments, renderPlainSegment } from "./markdown";
+import { usePacedValue } from "./use-paced-value";
 
 // One reply: code is shown as text; plain text is escaped before its rules make markup of it.
+// A reply that grows as it streams is drawn again as often as the page can spare, with its newest
+// text.
 export function MarkdownMessage({ content }: { content: string }) {
+  return <MarkdownBody content={usePacedValue(content)} />;
+}
+
+const MarkdownBody = memo(function MarkdownBody({ content }: { content: string }) {
   return (
     <div className="markdown-content">
       {markdownSegments(content).map((segment, index) => {
@@ -22,8 +30,13 @@ export function MarkdownMessage({ content }: { content: string }) {
             </code>
           );
         }
-        return <span key={index} dangerouslySetInnerHTML={{ __html: renderPlainSegment(segment.text) }} />;
+        return <PlainSegment key={index} text={segment.text} />;
       })}
     </div>
   );
-}
+});
+
+// The segments before the one still growing keep their markup as the reply grows.
+const PlainSegment = memo(function PlainSegment({ text }: { text: string }) {
+  return <span dangerouslySetInnerHTML={{ __html: renderPlainSegment(text) }} />;
+});

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
-import { cleanup, render } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { act, cleanup, render } from "@testing-library/react";
+import { renderToStaticMarkup } from "react-dom/server";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { markdownSegments } from "./markdown";
 import { MarkdownMessage } from "./MarkdownMessage";
 
@@ -118,5 +119,78 @@ describe("MarkdownMessage keeps the agent's markup as text", () => {
     const visible = [box.textContent, ...hrefs].join("");
     const count = (text: string, character: string) => text.split(character).length - 1;
     for (const character of "<>") expect(count(visible, character)).toBe(count(content, character));
+  });
+});
+
+describe("MarkdownMessage while a reply streams", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it("draws the newest text once for the chunks that came while it waited", () => {
+    const { container, rerender } = render(<MarkdownMessage content="**a" />);
+    expect(container.textContent).toBe("**a");
+    rerender(<MarkdownMessage content="**ab" />);
+    rerender(<MarkdownMessage content="**ab**" />);
+    expect(container.textContent).toBe("**a");
+    act(() => vi.advanceTimersByTime(0));
+    expect(container.querySelector("strong")?.textContent).toBe("ab");
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("waits for nothing when the reply is taken away", () => {
+    const { rerender, unmount } = render(<MarkdownMessage content="a" />);
+    rerender(<MarkdownMessage content="ab" />);
+    expect(vi.getTimerCount()).toBe(1);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("shows a finished reply at once", () => {
+    expect(rendered("**done**").textContent).toBe("done");
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+// Ordinary replies and the markup they give, kept as the reference for any change to the rules.
+const ordinaryReplies: Record<string, string> = {
+  plan: [
+    "### Today's plan",
+    "",
+    "Here is what I found in your **notes** and *tasks*, with ~~old~~ updated items for the `quarterly report`:",
+    "",
+    "1. Finish the report",
+    "4. Call the team about [the roadmap](https://example.com/road_map_2026)",
+    "- Review pull requests",
+    "- Reply to مرحبا بالعالم 👋",
+    "",
+    "```bash",
+    "git log --oneline | head -5",
+    "```",
+    "Anything else? <b>Markup</b> stays text.",
+  ].join("\n"),
+  emphasis: "Here's **bold** and __bold__, *it* and _it_, ~~gone~~; ***both*** and **~~mixed~~** ~~**too**~~.",
+  "emphasis across lines": "*one\ntwo*\n\n_three\n\nfour_ and **not\nbold**",
+  "stars and underscores in words": "2*3*4 = 24, a ** b, snake_case_name and __init__.py, file_name_here",
+  links: "[docs](https://example.com/a_b_c), [mail](mailto:a@b.example) [call](tel:+4912345) [ftp](ftp://x.example) [rel](notes/x)",
+  "links with brackets and parentheses": "[a [b]](https://x.example/(1)) and [c](https://x.example/d) tail) [e]](https://x.example)",
+  "link labels with emphasis": "[the *docs*](https://x.example/my_file_here.md) _now_ and **bold [link](https://x.example/**x**) inside**",
+  "links on many lines": "[oops\n[ok](https://x.example)\n[a](b) [c](HTTPS://X.EXAMPLE/C)\n[no](close",
+  headings: "# One\n## Two **bold**\n### Three [l](https://x.example)\n#### Four\n#NoBlank\n ## indented",
+  lists: "- tea\n- milk *cold*\n-no blank\n - indented\n\n1. first\n2. second\n\ntext between\n\n7. third\n10. tenth\n2) paren\n3.no blank",
+  "paragraph and line breaks": "a\n\n\nb\n\n\n\nc\nd\n",
+  "carriage returns": "line one\r\nline two\r\n\r\npara\r\n- item\r\n",
+  code: "Run:\n```bash\nnpm ci\nnpm test\n```\nthen `npm run build` and `**not bold**`; **bold** after.\n```\nno label\n```",
+  "code between numbered items": "1. one\n`x`\n2. two\n```\ncode\n```\n3. three",
+  "unclosed code": "```js\nlet a = 1; *not* closed",
+  "inline code across lines": "see `a\nb` and `` empty `c`",
+  "markup as text": `Use <div class="x"> & 'quotes' &amp; "double" <script>alert(1)</script>`,
+  "right to left and emoji": "مرحبا **بالعالم** 👋 👩‍💻 _שלום_",
+  empty: "",
+  blanks: "   \n  ",
+};
+
+describe("MarkdownMessage on ordinary replies", () => {
+  it.each(Object.entries(ordinaryReplies))("%s", (_name, content) => {
+    expect(renderToStaticMarkup(<MarkdownMessage content={content} />)).toMatchSnapshot();
   });
 });

@@ -6,6 +6,8 @@ export type Segment =
   | { kind: "inline"; code: string }
   | { kind: "plain"; text: string };
 
+// A fenced attempt reads on to the reply's end only from its last fence and an inline one stops
+// at the next backtick, so the cut is linear in the reply.
 const codePattern = /```([\s\S]*?)```|`([^`]+)`/g;
 
 export function markdownSegments(text: string): Segment[] {
@@ -44,8 +46,31 @@ export function escapeMarkup(text: string): string {
   return text.replace(/[&<>"'\uE000\uE001]/g, (character) => escapes[character]);
 }
 
-const linkPattern = /\[([^\n]+?)\]\(([^\n]+?)\)/g;
-const heldLinkPattern = /\[([^\n]+?)\]\(\uE000(\d+)\uE001\)/g;
+// Rewrites each "[label](target)" of every line, the label running to the first `open` after
+// it and the target to the first `close` after that, as the shortest match of
+// \[([^\n]+?)\]\(([^\n]+?)\) would. When a "[" finds no such pair, no later "[" of its line
+// can, so each line is read once.
+function replaceLinks(text: string, open: string, close: string, link: (label: string, target: string) => string) {
+  return text
+    .split("\n")
+    .map((line) => {
+      let out = "";
+      let from = 0;
+      for (;;) {
+        const start = line.indexOf("[", from);
+        if (start < 0) break;
+        const middle = line.indexOf(open, start + 2);
+        if (middle < 0) break;
+        const end = line.indexOf(close, middle + open.length + 1);
+        if (end < 0) break;
+        out += line.slice(from, start) + link(line.slice(start + 1, middle), line.slice(middle + open.length, end));
+        from = end + close.length;
+      }
+      return out + line.slice(from);
+    })
+    .join("\n");
+}
+
 const allowedTarget = /^(https?:|mailto:|tel:)/i;
 
 const headingClasses = "font-bold mt-4 mb-2 text-neutral-900 dark:text-white";
@@ -58,11 +83,14 @@ function listRow(marker: string, text: string, markerWeight = ""): string {
 
 export function renderPlainSegment(text: string): string {
   const targets: string[] = [];
-  let html = escapeMarkup(text).replace(linkPattern, (_, label: string, target: string) => {
+  let html = replaceLinks(escapeMarkup(text), "](", ")", (label, target) => {
     targets.push(target);
     return `[${label}](${targetOpen}${targets.length - 1}${targetClose})`;
   });
 
+  // Each pattern below ends an attempt within its line or at the next mark of its kind, and an
+  // attempt that reads to the end of its line fails only after the line's last mark: each pass
+  // is linear in the segment.
   html = html
     .replace(/^### ([^\n]+)$/gm, `<h3 class="text-lg ${headingClasses}">$1</h3>`)
     .replace(/^## ([^\n]+)$/gm, `<h2 class="text-xl ${headingClasses}">$1</h2>`)
@@ -71,14 +99,13 @@ export function renderPlainSegment(text: string): string {
     .replace(/__([^\n]+?)__/g, strong)
     .replace(/(?<!\*)\*([^*]+)\*(?!\*)/g, "<em>$1</em>")
     .replace(/(?<!_)_([^_]+)_(?!_)/g, "<em>$1</em>")
-    .replace(/~~([^\n]+?)~~/g, `<del class="opacity-70">$1</del>`)
-    .replace(heldLinkPattern, (_, label: string, index: string) => {
-      // The target is still in its escaped form, so it cannot leave the attribute value.
-      const target = targets[Number(index)];
-      if (!allowedTarget.test(target)) return `[${label}](${target})`;
-      return `<a href="${target}" target="_blank" rel="noopener noreferrer" class="text-blue-600 dark:text-blue-400 font-medium hover:underline">${label}</a>`;
-    })
-    .replace(/^- ([^\n]+)$/gm, (_, item: string) => listRow("•", item));
+    .replace(/~~([^\n]+?)~~/g, `<del class="opacity-70">$1</del>`);
+  html = replaceLinks(html, `](${targetOpen}`, `${targetClose})`, (label, index) => {
+    // The target is still in its escaped form, so it cannot leave the attribute value.
+    const target = targets[Number(index)];
+    if (!allowedTarget.test(target)) return `[${label}](${target})`;
+    return `<a href="${target}" target="_blank" rel="noopener noreferrer" class="text-blue-600 dark:text-blue-400 font-medium hover:underline">${label}</a>`;
+  }).replace(/^- ([^\n]+)$/gm, (_, item: string) => listRow("•", item));
 
   let count = 0;
   html = html
