@@ -1,7 +1,8 @@
 // From FINISH to the note in the grid for a recording of a given length (default 60 s), split
-// into stop, hand-over, read-back, upload and save, and the resident memory of the program's
-// processes (the shell, the main window's and the pop-up's web processes, the network
-// process) while recording. The agent service is the local stand-in, which answers at once.
+// into stop, hand-over, session check and read-back, upload and save, and the resident memory
+// of the program's processes (the shell, the main window's and the pop-up's web processes, the
+// network process) while recording. The agent service is the local stand-in, which answers at
+// once.
 //
 //   bench/recording_handover.sh [seconds]
 import { readdirSync, readFileSync } from "node:fs";
@@ -32,15 +33,21 @@ function children(parent) {
 const residentMiB = (pid) =>
   Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024;
 
-// Console lines with the time they were written, kept in the page.
-const stampConsole = (session) =>
+// Console lines with the time they were written, kept in the page and, for a window that closes
+// right after its last line, in the shared storage under `keep`.
+const stampConsole = (session, keep = "") =>
   session.execute(`
     window.__stamped = [];
     for (const level of ["log", "warn", "error"]) {
       const original = console[level].bind(console);
-      console[level] = (...args) => { window.__stamped.push([Date.now(), String(args[0])]); original(...args); };
-    }`);
+      console[level] = (...args) => {
+        window.__stamped.push([Date.now(), String(args[0])]);
+        if (arguments[0]) localStorage.setItem(arguments[0], JSON.stringify(window.__stamped));
+        original(...args);
+      };
+    }`, keep);
 const stamped = (session) => session.execute("return window.__stamped");
+const popupKey = "bench_popup_lines";
 const when = (lines, start) => lines.find(([, text]) => text.startsWith(start))?.[0];
 
 const sounds = await makeSounds(tempFolder("bench-sounds"), 5);
@@ -58,7 +65,7 @@ try {
   const [shell] = children(driver.pid).filter((child) => child.command.endsWith("wexo-ai"));
   const webBefore = children(shell.pid).filter((child) => child.command.includes("WebKitWebProcess")).map((c) => c.pid);
   await openPopup(session);
-  await stampConsole(session);
+  await stampConsole(session, popupKey);
   const stopTone = playLooped(sounds.tone);
   const stopSpeech = playLooped(sounds.speech, "micfeed");
   await press(session, "RECORD");
@@ -78,12 +85,9 @@ try {
 
   const finishAt = Date.now();
   await press(session, "FINISH");
-  let popupLines = [];
-  while ((await session.windowHandles()).length > 1) {
-    popupLines = (await stamped(session).catch(() => null)) ?? popupLines;
-    await sleep(20);
-  }
+  while ((await session.windowHandles()).length > 1) await sleep(20);
   await session.switchTo(main);
+  const popupLines = JSON.parse(await session.execute("return localStorage.getItem(arguments[0])", popupKey));
   await session.waitFor(`return document.body.innerText.includes("Stand-in transcript") && !document.body.innerText.includes("Generating notes...")`, 60000);
   const gridAt = Date.now();
   await stopTone();
@@ -98,9 +102,9 @@ try {
   if (process.env.BENCH_LINES) for (const [at, text] of lines) console.log(at - finishAt, text.slice(0, 60));
   const rows = [
     ["stop (FINISH to the recorder's answer)", stopped - finishAt],
-    ["hand-over (notify, 200 ms wait, close, next tick)", taken - stopped],
-    ["read-back (read_audio_file)", read - taken],
-    ["upload (file, session check, transcription)", transcribed - read],
+    ["hand-over (stopped mark, main window's next tick)", taken - stopped],
+    ["session check and read-back (read_audio_file)", read - taken],
+    ["upload (file, transcription)", transcribed - read],
     ["save (note, document, grid reload; 100 ms polling)", gridAt - transcribed],
     ["FINISH to the note in the grid", gridAt - finishAt],
   ];

@@ -37,7 +37,7 @@ export default defineConfig({
               // pulling a client into every page's start.
               priority: 3,
               name: "App",
-              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services[\\/](?!(auth|note|agent|recording|task|mcp)\.service\.ts$)|styles|recording[\\/](names|stopwatch|handover|pipeline-ticket|pipeline-steps)\.ts)/,
+              test: /node_modules|[\\/]src[\\/](App\.tsx|components|services[\\/](?!(auth|note|agent|recording|task|mcp)\.service\.ts$)|styles|recording[\\/](names|stopwatch|records|lifecycle|pipeline|pipeline-lines|pipeline-steps|ports|settled)\.ts)/,
             },
           ],
         },

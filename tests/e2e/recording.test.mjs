@@ -22,7 +22,15 @@ import {
   shown,
   switchToPopup,
 } from "./support/recording.mjs";
-import { agentApiKey, register, startApp, storeSessionAndReload, uniqueName, waitForText } from "./support/session.mjs";
+import {
+  agentApiKey,
+  register,
+  signIn,
+  startApp,
+  storeSessionAndReload,
+  uniqueName,
+  waitForText,
+} from "./support/session.mjs";
 import { tempFolder } from "./support/webdriver.mjs";
 import { openView } from "./support/workspace.mjs";
 
@@ -119,6 +127,11 @@ async function finishAndClose() {
   await press(session, "FINISH").catch((error) => {
     if (error.webdriver !== "no such window") throw error;
   });
+  await closed();
+}
+
+// Waits in the main window until the pop-up has closed.
+async function closed() {
   await session.switchTo(main);
   const until = Date.now() + 20000;
   while ((await session.windowHandles()).length > 1) {
@@ -135,6 +148,28 @@ const placeholderTitles = `const titles = [...document.querySelectorAll("h3")]
 
 const storedHandovers = () =>
   session.execute(`return Object.keys(localStorage).filter((key) => key.startsWith("audio_to_process:"))`);
+
+// Every recording has been settled: no hand-over is left, in the main window's storage.
+async function settled() {
+  await session.switchTo(main);
+  await session.waitFor(`return Object.keys(localStorage).every((key) => !key.startsWith("audio_to_process:"))`, 30000);
+}
+
+// Signs out and in through the pages, without reloading the main window.
+async function switchUser(auth) {
+  await session.switchTo(main);
+  if (!(await session.execute(`return !!document.getElementById("password")`))) {
+    await openView(session, "Logout");
+  }
+  await signIn(session, auth.user.username, password);
+  await waitForText(session, "My Notes");
+}
+
+async function signOut() {
+  await session.switchTo(main);
+  await openView(session, "Logout");
+  await waitForText(session, "Enter your credentials to access your account");
+}
 
 test("RECORD, then Stop: the pop-up turns both sources into a transcribed note in the grid", async () => {
   await session.switchTo(main);
@@ -218,17 +253,18 @@ test("RECORD, FINISH: the pop-up closes, the grid shows a placeholder and then t
   await waitForText(session, transcript);
 });
 
-test("two hand-overs made while another view is shown are both processed", async () => {
+test("two hand-overs made while another view is shown are both processed, whatever the view", async () => {
   const before = (await notesOf(ann)).length;
   await session.switchTo(main);
   await openView(session, "Tasks");
   await recordAndFinish();
   await recordAndFinish();
-  assert.equal((await storedHandovers()).length, 2);
-  await openView(session, "Home");
   const notes = await waitForNotes(ann, before + 2);
   assert.notEqual(notes[0].title, notes[1].title);
-  await session.waitFor(`return Object.keys(localStorage).every((key) => !key.startsWith("audio_to_process:"))`);
+  await settled();
+  await openView(session, "Home");
+  await waitForText(session, notes[0].title);
+  await waitForText(session, notes[1].title);
 });
 
 test("a hand-over of one user waits while another is signed in", async () => {
@@ -355,4 +391,105 @@ test("a start that fails shows its alert in a dialog that can be answered", asyn
   }
   await session.switchTo(popup);
   await finishAndClose();
+});
+
+test("FINISH clicked twice 40 ms apart gives exactly one note", async () => {
+  const before = (await notesOf(ann)).length;
+  const uploads = agent.requests("transcribe").length;
+  await session.switchTo(main);
+  await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(1500);
+  await session.execute(`const finish = [...document.querySelectorAll("button")].find((b) => b.textContent === "FINISH");
+    finish.click();
+    setTimeout(() => finish.click(), 40);`);
+  await closed();
+  await waitForNotes(ann, before + 1);
+  await settled();
+  assert.equal((await notesOf(ann)).length, before + 1);
+  assert.equal(agent.requests("transcribe").length, uploads + 1);
+});
+
+// Records, hands over and waits for the main window's upload, whose answer is held; answers the
+// counts from before and the release of the answer.
+async function handedOverAndHeld() {
+  const before = (await notesOf(ann)).length;
+  const uploads = agent.requests("transcribe").length;
+  const release = heldTranscription();
+  try {
+    await recordAndFinish();
+    await agent.waitForRequest("transcribe", uploads + 1, 20000);
+  } catch (error) {
+    release();
+    throw error;
+  }
+  return { before, uploads, release };
+}
+
+test("a reload of the main window while the transcription is held still gives exactly one note", async () => {
+  const { before, uploads, release } = await handedOverAndHeld();
+  try {
+    await session.call("POST", "/refresh", {});
+    await waitForText(session, "My Notes");
+    // The page that starts again resumes the recording and uploads it once more.
+    await agent.waitForRequest("transcribe", uploads + 2, 30000);
+  } finally {
+    release();
+  }
+  await waitForNotes(ann, before + 1);
+  await settled();
+  assert.equal((await notesOf(ann)).length, before + 1);
+});
+
+test("A's recording while A signs out and B signs in: B gets nothing, A the note once signed in again", async () => {
+  const { before, uploads, release } = await handedOverAndHeld();
+  try {
+    await switchUser(bob);
+  } finally {
+    release();
+  }
+  // The transcript arrives while B is signed in: it is kept for A, and nothing is saved.
+  await session.waitFor(`return Object.keys(localStorage).some((key) =>
+    key.startsWith("recording_progress:") && JSON.parse(localStorage.getItem(key)).transcript)`, 20000);
+  assert.equal((await storedHandovers()).length, 1);
+  assert.equal((await notesOf(bob)).length, 0);
+  assert.equal((await notesOf(ann)).length, before);
+  await switchUser(ann);
+  await waitForNotes(ann, before + 1);
+  await settled();
+  assert.equal((await notesOf(ann)).length, before + 1);
+  assert.equal((await notesOf(bob)).length, 0);
+  assert.equal(agent.requests("transcribe").length, uploads + 1, "the kept transcript is not uploaded again");
+});
+
+test("FINISH and Stop while signed out are processed once the owner signs in", async () => {
+  for (const end of ["FINISH", "Stop"]) {
+    const before = (await notesOf(ann)).length;
+    const uploads = agent.requests("transcribe").length;
+    await session.switchTo(main);
+    const popup = await openPopup(session);
+    await press(session, "RECORD");
+    await button(session, "Stop");
+    await sleep(1500);
+    await signOut();
+    await session.switchTo(popup);
+    if (end === "FINISH") await finishAndClose();
+    else {
+      await press(session, "Stop");
+      // The pop-up keeps the stopped recording for its owner and tells nobody anything.
+      await session.waitFor(`return Object.keys(localStorage).some((key) =>
+        key.startsWith("audio_to_process:") && JSON.parse(localStorage.getItem(key)).stopped)`);
+      await assert.rejects(alertText(session, 1000), /no such alert/);
+    }
+    assert.equal(agent.requests("transcribe").length, uploads, `nothing is uploaded after ${end} while signed out`);
+    await switchUser(ann);
+    await waitForNotes(ann, before + 1);
+    await settled();
+    assert.equal((await notesOf(ann)).length, before + 1);
+    if (end === "Stop") {
+      await session.switchTo(popup);
+      await finishAndClose();
+    }
+  }
 });

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { openRecordingPopup } from "../openRecordingPopup";
+import { useMainWindowRecordings } from "../recording/use-main-window-recordings";
 import { LoadingScreen } from "../screens/auth/LoadingScreen";
 import { LoginPage } from "../screens/auth/LoginPage";
 import { SignupPage } from "../screens/auth/SignupPage";
@@ -23,6 +24,8 @@ export function AppRoot() {
     document.documentElement.classList.add("dark");
   }, []);
   const gate = useSessionGate();
+  // Recordings become notes whatever view is shown, once a user is signed in.
+  useMainWindowRecordings(gate.screen === "frame");
   const [frame, setFrame] = useState(initialFrame);
   const change = (update: Partial<FrameState>) => setFrame((current) => ({ ...current, ...update }));
   const showView = (view: View) => change({ view });

@@ -7,6 +7,9 @@ export function recordingFileName(at: Date): string {
   return `mixed-audio-${at.toISOString().replace(/[:.]/g, "-")}.mp3`;
 }
 
+// A recording's id in storage: its file name, unique per recording.
+export const recordingId = (audioPath: string): string => audioPath.slice(audioPath.lastIndexOf("/") + 1);
+
 export function recordingPath(downloadDir: string, at: Date): string {
   return `${downloadDir}/${recordingFileName(at)}`;
 }

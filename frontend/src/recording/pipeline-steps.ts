@@ -1,16 +1,11 @@
-import type { UserResponse } from "../services/auth.service";
-import type { CreateNoteRequest } from "../services/note.service";
+import type { CreateNoteRequest, Note } from "../services/note.service";
+import { recordingId } from "./names";
 
-// The steps of the recording pipelines; each pipeline logs them in its own words.
-// The clients load when first needed, so that the pop-up's script does not carry them.
-const agentClient = async () => (await import("../services/agent.service")).agentService;
-const authClient = async () => (await import("../services/auth.service")).authService;
-const notesClient = async () => (await import("../services/note.service")).noteService;
-const recordingClient = async () => (await import("../services/recording.service")).recordingService;
+// What the recording pipelines send and check, apart from the calls themselves.
 
-const transcriptionLimitMs = 300_000;
+export const transcriptionLimitMs = 300_000;
 
-export const readRecording = async (audioPath: string) => (await recordingClient()).readAudioFile(audioPath);
+const noteTags = ["voice-recording", "transcription"];
 
 export function uploadFile(base64: string): File {
   const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
@@ -21,61 +16,47 @@ export function ensureNotEmpty(file: File) {
   if (file.size === 0) throw new Error("Audio file is empty (0 bytes)");
 }
 
-// Before the upload is spent: the stored session must still be valid, and belong to the user
-// the recording was made for when that is known.
-export async function checkSession(forUserId?: string): Promise<void> {
-  console.log("🔐 Checking the session before uploading...");
-  const authService = await authClient();
-  const user = authService.getUser();
-  const token = authService.getToken();
-  if (!user || !token) throw new Error("User not authenticated");
-  const current = await authService.getCurrentUser(token);
-  if (current.id !== user.id || (forUserId !== undefined && forUserId !== user.id)) {
-    throw new Error("Signed in as another user");
-  }
-  console.log("✅ Session valid");
-}
-
-// The transcription against the time limit; a late answer is ignored.
-export async function transcribeWithinLimit(file: File): Promise<string> {
-  const agentService = await agentClient();
+// The work against the time limit; a late answer is ignored.
+export function withinLimit<T>(work: Promise<T>): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const limit = new Promise<never>((_, reject) => {
     timer = setTimeout(() => reject(new Error("Transcription timeout after 5 minutes")), transcriptionLimitMs);
   });
-  return Promise.race([agentService.transcribeAndEnhance(file, "voice recording"), limit]).finally(() =>
-    clearTimeout(timer),
-  );
+  return Promise.race([work, limit]).finally(() => clearTimeout(timer));
 }
 
-export async function signedInUser(): Promise<UserResponse> {
-  const user = (await authClient()).getUser();
-  if (!user) throw new Error("User not authenticated");
-  return user;
+export function noteRequest(title: string, transcript: string): CreateNoteRequest {
+  return { title, content: transcript, tags: noteTags, color: "#E0F2FE", is_favorite: false };
 }
 
-function noteRequest(title: string, transcript: string): CreateNoteRequest {
-  return {
-    title,
-    content: transcript,
-    tags: ["voice-recording", "transcription"],
-    color: "#E0F2FE",
-    is_favorite: false,
-  };
-}
+// The note a pipeline made, found among the owner's notes.
+export const isRecordingNote = (note: Note, title: string, transcript: string) =>
+  note.title === title &&
+  note.content === transcript &&
+  note.tags?.length === noteTags.length &&
+  noteTags.every((tag, i) => note.tags![i] === tag);
 
-function documentMetadata(reference: Date) {
+export type DocumentMetadata = {
+  type: string;
+  date: string;
+  timestamp: string;
+  source: string;
+};
+
+export function documentMetadata(reference: Date): DocumentMetadata {
   const timestamp = reference.toISOString();
   return { type: "voice_recording", date: timestamp.slice(0, 10), timestamp, source: "audio_transcription" };
 }
 
-export async function saveNote(userId: string, title: string, transcript: string) {
-  await (await notesClient()).createNote(userId, noteRequest(title, transcript));
+export const failureMessage = (failure: unknown) => (failure instanceof Error ? failure.message : "Unknown error");
+
+const keptIn = (audioPath: string) => `The recording stays in your Downloads folder as ${recordingId(audioPath)}.`;
+
+// What the user is told when a recording cannot become a note: the failure and where the MP3 is.
+export function failureAlert(failure: unknown, audioPath: string, consoleHint: boolean): string {
+  const hint = consoleHint ? "\n\nCheck console for details." : "";
+  return `Recording processing failed:\n${failureMessage(failure)}${hint}\n\n${keptIn(audioPath)}`;
 }
 
-export const insertTranscript = async (userId: string, transcript: string, reference: Date) =>
-  (await agentClient()).insertDocument(userId, transcript, documentMetadata(reference));
-
-export const notifyNoteCreated = async (title: string) => (await recordingClient()).notifyNoteCreated(title);
-
-export const failureMessage = (failure: unknown) => (failure instanceof Error ? failure.message : "Unknown error");
+export const handoverRefusedAlert = (audioPath: string) =>
+  `The recording could not be handed over to the main window. ${keptIn(audioPath)}`;

@@ -1,18 +1,11 @@
 import { isRecordingPath, recordingPath } from "../recording/names";
+import { readInProgress } from "../recording/records";
 import { paused, resumed, startedStopwatch } from "../recording/stopwatch";
 import { errorText, invoke } from "./bridge";
 import { shellService } from "./shell.service";
 import { type RecordingInProgressRecord, storage, storageKeys } from "./storage";
 
-function storedRecording(): RecordingInProgressRecord | null {
-  const text = storage.read(storageKeys.recordingInProgress);
-  if (!text) return null;
-  try {
-    return JSON.parse(text) as RecordingInProgressRecord;
-  } catch {
-    return null;
-  }
-}
+const storedRecording = () => readInProgress(storage);
 
 function storeRecording(record: RecordingInProgressRecord | null) {
   try {
@@ -30,13 +23,22 @@ export type RunningRecording = Omit<RecordingInProgressRecord, "outputPath"> & {
 export class RecordingService {
   static currentRecordingPath: string | null = null;
 
-  static async startRecording(): Promise<string> {
+  // `owner` is the user the recording belongs to, kept with it; null until someone signs in.
+  static async startRecording(owner: string | null = null): Promise<string> {
     try {
       const path = recordingPath(await shellService.downloadDir(), new Date());
       console.log("🎙️ Starting MIC + DESKTOP recording to:", path);
-      await invoke("start_desktop_recording", { outputPath: path });
+      // Kept before the start, so that a page that ends meanwhile leaves the file known.
+      const before = storedRecording();
+      storeRecording({ outputPath: path, ...startedStopwatch(Date.now()), userId: owner });
+      try {
+        await invoke("start_desktop_recording", { outputPath: path });
+      } catch (failure) {
+        storeRecording(before);
+        throw failure;
+      }
       RecordingService.currentRecordingPath = path;
-      storeRecording({ outputPath: path, ...startedStopwatch(Date.now()) });
+      storeRecording({ outputPath: path, ...startedStopwatch(Date.now()), userId: owner });
       console.log("✅ MIC + DESKTOP recording started successfully");
       return path;
     } catch (failure) {
@@ -59,6 +61,16 @@ export class RecordingService {
       console.error("❌ Failed to stop recording:", failure);
       throw new Error(`Failed to stop recording: ${String(failure)}`);
     }
+  }
+
+  // Stops the recorder, whichever page started it.
+  static stopRecorder(): Promise<unknown> {
+    return invoke("stop_desktop_recording");
+  }
+
+  static setOwner(userId: string) {
+    const stored = storedRecording();
+    if (stored) storeRecording({ ...stored, userId });
   }
 
   // Both answer the recorder's own text, which names the failure already.
@@ -106,7 +118,7 @@ export class RecordingService {
     }
     const stored = storedRecording();
     const downloads = await shellService.downloadDir().catch(() => "");
-    if (!stored || typeof stored.outputPath !== "string" || !isRecordingPath(stored.outputPath, downloads)) {
+    if (!stored || !isRecordingPath(stored.outputPath, downloads)) {
       console.warn("⚠️ The recorder is running, but its file is not known");
       return { outputPath: null, ...startedStopwatch(Date.now()) };
     }

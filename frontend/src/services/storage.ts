@@ -8,13 +8,15 @@ export const storageKeys = {
   audioToProcess: "audio_to_process",
   noteCreated: "note_created",
   recordingInProgress: "recording_in_progress",
+  recordingProgress: "recording_progress",
+  recordingOwner: "recording_owner",
 } as const;
 
 export type StorageKey = (typeof storageKeys)[keyof typeof storageKeys];
 
-// A hand-over is stored under its base key, a colon and its id (`audio_to_process:<id>`), so that
-// every hand-over stays until the main window takes it. Both records carry the user the
-// recording was made for.
+// A recording's records are stored under their base key, a colon and the recording's id
+// (`audio_to_process:<id>`). The id is the recording's file name; hand-overs of the earlier
+// version carry an id of their own.
 export const handoverKey = (base: StorageKey, id: string): string => `${base}:${id}`;
 
 export interface RecordingStartedRecord {
@@ -23,11 +25,43 @@ export interface RecordingStartedRecord {
   userId: string | null;
 }
 
-export interface AudioToProcessRecord {
+// What a pipeline has done, kept so that a resumed pipeline neither uploads the recording again
+// nor makes a second note.
+export interface PipelineProgress {
+  transcript?: string;
+  // Set right before the note is created; a resumed pipeline first looks for that note.
+  savingAt?: number;
+  noted?: true;
+}
+
+// Written by the pop-up only: at Stop or FINISH, before the recorder is stopped. `userId` is the
+// recording's owner, null until someone has signed in since RECORD. Hand-overs of the earlier
+// version have only the first four fields; they were written after the stop, for the main window.
+export interface AudioToProcessRecord extends PipelineProgress {
   audioPath: string;
   noteTitle: string;
   timestamp: number;
   userId: string | null;
+  holder?: "popup" | "main";
+  // While the pop-up holds the recording; it refreshes this while it lives.
+  leaseUntil?: number;
+  stopped?: boolean;
+}
+
+// Written by the main window only, once it processes a recording; kept a while after the note
+// is saved (or the recording failed for good), so that a late copy of the hand-over is not
+// taken again.
+export interface RecordingProgressRecord extends PipelineProgress {
+  userId: string;
+  settledAt?: number;
+  failed?: true;
+}
+
+// Written by the main window only: the first user it saw signed in while a recording begun with
+// nobody signed in was running; that user owns it.
+export interface RecordingOwnerRecord {
+  userId: string;
+  timestamp: number;
 }
 
 export interface NoteCreatedRecord {
@@ -37,12 +71,14 @@ export interface NoteCreatedRecord {
 }
 
 // The pop-up's running recording, so that a reloaded pop-up page can still show and stop it.
-// Times are milliseconds since the epoch; `pausedTotal` sums the finished pauses.
+// Times are milliseconds since the epoch; `pausedTotal` sums the finished pauses; `userId` is the
+// owner (absent in records of the earlier version).
 export interface RecordingInProgressRecord {
   outputPath: string;
   startedAt: number;
   pausedAt: number | null;
   pausedTotal: number;
+  userId?: string | null;
 }
 
 export interface KeyValueStore {

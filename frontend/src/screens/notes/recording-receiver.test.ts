@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import { writeAudioToProcess, writeRecordingStarted } from "../../recording/handover";
+import { writeAnnouncement, writeProgress, writeRecording } from "../../recording/records";
 import type { KeyValueStore } from "../../services/storage";
 import {
   announceTitle,
@@ -11,7 +11,7 @@ import {
 } from "./recording-receiver";
 
 const downloads = "/home/ann/Downloads";
-const file = (n: number) => `${downloads}/mixed-audio-2026-01-05T07-08-0${n}-000Z.mp3`;
+const file = (n: number) => `mixed-audio-2026-01-05T07-08-0${n}-000Z.mp3`;
 
 function fakeStore(): KeyValueStore & { data: Map<string, string> } {
   const data = new Map<string, string>();
@@ -27,12 +27,13 @@ function fakeStore(): KeyValueStore & { data: Map<string, string> } {
 let store: ReturnType<typeof fakeStore>;
 let state: ReceiverState;
 let errors: ReturnType<typeof vi.spyOn>;
-const tick = (now: number, userId: string | null = "ann", downloadDir: string | null = downloads) =>
-  receiverTick(state, { store, now, userId, downloadDir });
+const tick = (now: number, userId: string | null = "ann") => receiverTick(state, { store, now, userId });
 
-function handOver(id: string, title: string, at: number, userId: string | null = "ann", path = file(1)) {
-  writeRecordingStarted(store, id, { noteTitle: title, timestamp: at, userId });
-  writeAudioToProcess(store, id, { audioPath: path, noteTitle: title, timestamp: at + 200, userId });
+// A recording handed to the main window, which processes it for `userId`.
+function processed(n: number, title: string, at: number, userId = "ann") {
+  writeAnnouncement(store, file(n), { noteTitle: title, timestamp: at, userId });
+  writeRecording(store, file(n), { audioPath: `${downloads}/${file(n)}`, noteTitle: title, timestamp: at, userId, holder: "main" });
+  writeProgress(store, file(n), { userId });
 }
 
 beforeEach(() => {
@@ -43,68 +44,60 @@ beforeEach(() => {
   errors = vi.spyOn(console, "error").mockImplementation(() => {});
 });
 
-describe("hand-overs", () => {
-  test("the announcement shows a placeholder, its recording is then processed once", () => {
-    writeRecordingStarted(store, "100-a", { noteTitle: "Note - 10:00:00", timestamp: 100, userId: "ann" });
-    expect(tick(500)).toEqual({ process: [], reload: false });
+describe("placeholders", () => {
+  test("the announcement shows a placeholder, which stays while its recording is processed", () => {
+    writeAnnouncement(store, file(1), { noteTitle: "Note - 10:00:00", timestamp: 100, userId: "ann" });
+    expect(tick(500)).toBe(false);
     expect(state.processingNotes).toEqual(["Note - 10:00:00"]);
     expect(store.data.size).toBe(0);
 
-    writeAudioToProcess(store, "100-a", { audioPath: file(1), noteTitle: "Note - 10:00:00", timestamp: 300, userId: "ann" });
-    expect(tick(1000).process).toEqual([{ audioPath: file(1), noteTitle: "Note - 10:00:00", userId: "ann" }]);
-    expect(tick(1500).process).toEqual([]);
+    processed(1, "Note - 10:00:00", 100);
+    tick(1000);
     expect(state.processingNotes).toEqual(["Note - 10:00:00"]);
     // Being processed, the placeholder outlasts the wait for announced recordings.
     tick(1000 + placeholderWaitMs * 2);
     expect(state.processingNotes).toEqual(["Note - 10:00:00"]);
-    expect(store.data.size).toBe(0);
   });
 
-  test("every hand-over that waited is processed, oldest first, each with one placeholder", () => {
-    handOver("200-b", "Note - 10:00:02", 200, "ann", file(2));
-    handOver("100-a", "Note - 10:00:01", 100, "ann", file(1));
-    const { process } = tick(500);
-    expect(process.map((taken) => taken.audioPath)).toEqual([file(1), file(2)]);
-    expect(state.processingNotes).toEqual(["Note - 10:00:01", "Note - 10:00:02"]);
-    expect(store.data.size).toBe(0);
-    expect(tick(1000).process).toEqual([]);
-  });
-
-  test("another user's hand-over waits, with no placeholder, until that user signs in", () => {
-    handOver("100-a", "Note - 10:00:01", 100, "bob");
-    handOver("150-n", "Note - 10:00:03", 150, null);
-    expect(tick(500).process).toEqual([]);
-    expect(tick(1000, null).process).toEqual([]);
-    expect(state.processingNotes).toEqual([]);
-    expect(store.data.size).toBe(4);
-
-    state = newReceiverState();
-    expect(tick(1500, "bob").process).toEqual([{ audioPath: file(1), noteTitle: "Note - 10:00:01", userId: "bob" }]);
-    expect(store.data.size).toBe(2);
-  });
-
-  test("hand-overs wait while the Downloads folder is unknown", () => {
-    handOver("100-a", "Note - 10:00:01", 100);
-    expect(tick(500, "ann", null).process).toEqual([]);
-    expect(tick(1000).process).toHaveLength(1);
-  });
-
-  test.each([
-    ["outside Downloads", "/etc/passwd"],
-    ["not a recording file", `${downloads}/notes.txt`],
-    ["climbing out of Downloads", `${downloads}/../mixed-audio-2026-01-05T07-08-01-000Z.mp3`],
-  ])("a path %s is logged and dropped with its placeholder", (_, path) => {
-    writeRecordingStarted(store, "100-a", { noteTitle: "Note - 10:00:01", timestamp: 100, userId: "ann" });
+  test("every recording being processed has one placeholder, oldest first, also on a grid mounted later", () => {
+    processed(2, "Note - 10:00:02", 200);
+    processed(1, "Note - 10:00:01", 100);
     tick(500);
-    writeAudioToProcess(store, "100-a", { audioPath: path, noteTitle: "Note - 10:00:01", timestamp: 300, userId: "ann" });
-    expect(tick(1000).process).toEqual([]);
+    expect(state.processingNotes).toEqual(["Note - 10:00:01", "Note - 10:00:02"]);
+    state = newReceiverState();
+    tick(1000);
+    expect(state.processingNotes).toEqual(["Note - 10:00:01", "Note - 10:00:02"]);
+  });
+
+  test("another user's recording shows no placeholder; a settled one neither", () => {
+    processed(1, "Note - 10:00:01", 100, "bob");
+    processed(2, "Note - 10:00:02", 100);
+    writeProgress(store, file(2), { userId: "ann", settledAt: 400 });
+    tick(500);
     expect(state.processingNotes).toEqual([]);
-    expect(store.data.size).toBe(0);
-    expect(errors).toHaveBeenCalled();
+    // Bob's announcement waits for bob; the settled one's is dropped.
+    expect(store.read(`recording_started:${file(1)}`)).not.toBeNull();
+    expect(store.read(`recording_started:${file(2)}`)).toBeNull();
+    state = newReceiverState();
+    tick(1000, "bob");
+    expect(state.processingNotes).toEqual(["Note - 10:00:01"]);
+  });
+
+  test("a recording the pop-up processes itself shows none", () => {
+    writeRecording(store, file(1), {
+      audioPath: `${downloads}/${file(1)}`,
+      noteTitle: "Note - 10:00:01",
+      timestamp: 100,
+      userId: "ann",
+      holder: "popup",
+      leaseUntil: 30_100,
+    });
+    tick(500);
+    expect(state.processingNotes).toEqual([]);
   });
 
   test("an announcement whose recording never arrives loses its placeholder after the wait", () => {
-    writeRecordingStarted(store, "100-a", { noteTitle: "Note - 10:00:01", timestamp: 100, userId: "ann" });
+    writeAnnouncement(store, file(1), { noteTitle: "Note - 10:00:01", timestamp: 100, userId: "ann" });
     tick(500);
     announceTitle(state, "Note - 10:00:09", 600);
     tick(500 + placeholderWaitMs - 1);
@@ -114,6 +107,14 @@ describe("hand-overs", () => {
     tick(600 + placeholderWaitMs);
     expect(state.processingNotes).toEqual([]);
   });
+
+  test("equal titles share one placeholder, and one removal ends it", () => {
+    announceTitle(state, "Note - 10:00:01", 0);
+    announceTitle(state, "Note - 10:00:01", 10);
+    expect(state.processingNotes).toEqual(["Note - 10:00:01"]);
+    expect(removeTitle(state, "Note - 10:00:01")).toBe(true);
+    expect(removeTitle(state, "Note - 10:00:01")).toBe(false);
+  });
 });
 
 describe("completions", () => {
@@ -122,40 +123,30 @@ describe("completions", () => {
   test("a newer completion drops its title and reloads once; older ones stay untouched", () => {
     announceTitle(state, "Note - 10:00:01", 0);
     completion({ noteTitle: "Note - 10:00:01", timestamp: 1000 });
-    expect(tick(500).reload).toBe(true);
+    expect(tick(500)).toBe(true);
     expect(state.processingNotes).toEqual([]);
     expect(store.read("note_created")).toBeNull();
 
     for (const stale of [{ noteTitle: "x", timestamp: 1000 }, { noteTitle: "x", timestamp: 999 }, { noteTitle: "x" }]) {
       completion(stale);
-      expect(tick(1000).reload).toBe(false);
+      expect(tick(1000)).toBe(false);
       expect(store.read("note_created")).toBe(JSON.stringify(stale));
     }
 
     // A failed pipeline's completion counts as one; an unknown title only reloads.
     completion({ noteTitle: "Note - 11:11:11", timestamp: 2000, error: true });
-    expect(tick(1500).reload).toBe(true);
+    expect(tick(1500)).toBe(true);
   });
 
-  test("a value that is not a record is reported at every tick and the other keys still work", () => {
+  test("a value that is not a record is reported once and left; the other keys still work", () => {
     store.write("note_created", "not json");
-    store.write("audio_to_process:50-x", "null");
-    store.write("recording_started:60-y", "{");
-    handOver("100-a", "Note - 10:00:01", 100);
-    expect(tick(500).process).toHaveLength(1);
-    tick(1000);
-    const lines = errors.mock.calls.map((call: unknown[]) => call[0]);
-    expect(lines.filter((line: unknown) => line === "Error parsing note_created:")).toHaveLength(2);
-    expect(lines.filter((line: unknown) => line === "Error parsing audio_to_process:")).toHaveLength(2);
-    expect(lines.filter((line: unknown) => line === "Error parsing recording_started:")).toHaveLength(2);
-    expect([...store.data.keys()].sort()).toEqual(["audio_to_process:50-x", "note_created", "recording_started:60-y"]);
-  });
-
-  test("equal titles share one placeholder, and one removal ends it", () => {
-    announceTitle(state, "Note - 10:00:01", 0);
-    announceTitle(state, "Note - 10:00:01", 10);
+    store.write(`recording_started:${file(5)}`, "{");
+    processed(1, "Note - 10:00:01", 100);
+    for (const now of [500, 1000, 1500]) tick(now);
     expect(state.processingNotes).toEqual(["Note - 10:00:01"]);
-    expect(removeTitle(state, "Note - 10:00:01")).toBe(true);
-    expect(removeTitle(state, "Note - 10:00:01")).toBe(false);
+    const lines = errors.mock.calls.map((call: unknown[]) => call[0]);
+    expect(lines.filter((line: unknown) => line === "Error parsing note_created:")).toHaveLength(1);
+    expect(lines.filter((line: unknown) => line === "Error parsing recording_started:")).toHaveLength(1);
+    expect(store.read("note_created")).toBe("not json");
   });
 });

@@ -1,15 +1,10 @@
-import {
-  parseAudioToProcess,
-  parseNoteCreated,
-  parseRecordingStarted,
-  storedHandovers,
-} from "../../recording/handover";
-import { isRecordingPath } from "../../recording/names";
-import { handoverKey, type KeyValueStore, storageKeys } from "../../services/storage";
+import { readNoteCreated, readRecordings, removeAnnouncement } from "../../recording/records";
+import { type KeyValueStore, storageKeys } from "../../services/storage";
 import { withoutTitle, withTitle } from "./processing-notes";
 
-// How the notes grid takes up the recordings that the pop-up hands over: which stored records
-// it takes, when it shows and drops a placeholder, and which recordings it starts processing.
+// How the notes grid shows the recordings being turned into notes: a placeholder per recording
+// that the main window processes for the signed-in user, and per announced one until it arrives,
+// dropped when a completion names it.
 
 // A placeholder whose recording has not arrived by then is dropped.
 export const placeholderWaitMs = 60_000;
@@ -21,39 +16,19 @@ export interface ReceiverState {
   awaiting: Map<string, number>;
   // Highest timestamp of a completion taken during this mount.
   completionMark: number;
-  // Hand-over ids taken, and waiting ones already reported, during this mount.
-  taken: Set<string>;
-  reported: Set<string>;
+  // Recordings shown as being processed during this mount.
+  shown: Set<string>;
 }
 
 export function newReceiverState(): ReceiverState {
-  return {
-    processingNotes: [],
-    awaiting: new Map(),
-    completionMark: 0,
-    taken: new Set(),
-    reported: new Set(),
-  };
+  return { processingNotes: [], awaiting: new Map(), completionMark: 0, shown: new Set() };
 }
 
 export interface TickContext {
   store: KeyValueStore;
   now: number;
-  // The signed-in user; a hand-over recorded for anyone else waits.
+  // The signed-in user; placeholders are shown for this user's recordings only.
   userId: string | null;
-  // The Downloads folder; hand-overs wait until it is known.
-  downloadDir: string | null;
-}
-
-export interface TakenRecording {
-  audioPath: string;
-  noteTitle: string;
-  userId: string;
-}
-
-export interface TickResult {
-  process: TakenRecording[];
-  reload: boolean;
 }
 
 function addTitle(state: ReceiverState, title: string) {
@@ -76,95 +51,46 @@ export function announceTitle(state: ReceiverState, title: string, now: number) 
   addTitle(state, title);
 }
 
-function waitsForAnotherUser(state: ReceiverState, id: string, owner: string | null, ctx: TickContext) {
-  if (owner !== null && owner === ctx.userId) return false;
-  if (!state.reported.has(id)) {
-    state.reported.add(id);
-    console.log("⏳ A recording of another account waits until its user signs in:", id);
-  }
-  return true;
-}
-
-function takeHandovers(state: ReceiverState, ctx: TickContext, result: TickResult) {
-  if (ctx.downloadDir === null) return;
-  for (const { key, id, text } of storedHandovers(ctx.store, storageKeys.audioToProcess)) {
-    let record;
-    try {
-      record = parseAudioToProcess(text);
-    } catch (error) {
-      console.error("Error parsing audio_to_process:", error);
-      continue;
-    }
-    const startedKey = handoverKey(storageKeys.recordingStarted, id);
-    if (state.taken.has(id)) {
-      ctx.store.remove(key);
-      continue;
-    }
-    if (waitsForAnotherUser(state, id, record.userId, ctx)) continue;
-    if (!isRecordingPath(record.audioPath, ctx.downloadDir)) {
-      console.error("❌ Ignoring a hand-over whose path is not a recording in Downloads:", record.audioPath);
-      ctx.store.remove(key);
-      ctx.store.remove(startedKey);
-      if (state.awaiting.has(record.noteTitle)) removeTitle(state, record.noteTitle);
-      continue;
-    }
+function takeRecordings(state: ReceiverState, ctx: TickContext) {
+  const { recordings, progress, announcements } = readRecordings(ctx.store);
+  const processed = [...progress]
+    .filter(([id, record]) => record.settledAt === undefined && record.userId === ctx.userId && recordings.has(id))
+    .map(([id]) => recordings.get(id)!)
+    .sort((a, b) => a.timestamp - b.timestamp);
+  for (const recording of processed) {
+    const { id } = recording;
+    if (state.shown.has(id)) continue;
     console.log("🎉 Audio to process detected!");
-    console.log("📁 Audio path:", record.audioPath);
-    console.log("📝 Note title:", record.noteTitle);
-    state.taken.add(id);
-    state.awaiting.delete(record.noteTitle);
-    addTitle(state, record.noteTitle);
-    ctx.store.remove(key);
-    ctx.store.remove(startedKey);
-    result.process.push({
-      audioPath: record.audioPath,
-      noteTitle: record.noteTitle,
-      userId: record.userId as string,
-    });
+    console.log("📁 Audio path:", recording.audioPath);
+    console.log("📝 Note title:", recording.noteTitle);
+    state.shown.add(id);
+    state.awaiting.delete(recording.noteTitle);
+    addTitle(state, recording.noteTitle);
+  }
+  for (const [id, announcement] of announcements) {
+    const settled = progress.get(id)?.settledAt !== undefined;
+    if (!settled && !state.shown.has(id)) {
+      // Another user's recording is announced to that user.
+      if (announcement.userId !== null && announcement.userId !== ctx.userId) continue;
+      console.log("🎉 Recording started detected via localStorage!");
+      console.log("📝 Note title:", announcement.noteTitle);
+      announceTitle(state, announcement.noteTitle, ctx.now);
+    }
+    removeAnnouncement(ctx.store, id);
   }
 }
 
-function takeAnnouncements(state: ReceiverState, ctx: TickContext) {
-  for (const { key, id, text } of storedHandovers(ctx.store, storageKeys.recordingStarted)) {
-    let record;
-    try {
-      record = parseRecordingStarted(text);
-    } catch (error) {
-      console.error("Error parsing recording_started:", error);
-      continue;
-    }
-    // Its recording has been taken already: the placeholder is up.
-    if (state.taken.has(id)) {
-      ctx.store.remove(key);
-      continue;
-    }
-    if (waitsForAnotherUser(state, id, record.userId, ctx)) continue;
-    console.log("🎉 Recording started detected via localStorage!");
-    console.log("📝 Note title:", record.noteTitle);
-    announceTitle(state, record.noteTitle, ctx.now);
-    ctx.store.remove(key);
-  }
-}
-
-function takeCompletion(state: ReceiverState, ctx: TickContext, result: TickResult) {
-  const text = ctx.store.read(storageKeys.noteCreated);
-  if (text === null) return;
-  let record;
-  try {
-    record = parseNoteCreated(text);
-  } catch (error) {
-    console.error("Error parsing note_created:", error);
-    return;
-  }
-  if (record.timestamp === undefined || record.timestamp <= state.completionMark) return;
+function takeCompletion(state: ReceiverState, ctx: TickContext): boolean {
+  const record = readNoteCreated(ctx.store);
+  if (record?.timestamp === undefined || record.timestamp <= state.completionMark) return false;
   console.log("🎉 Note created detected via localStorage!");
   console.log("📝 Note title:", record.noteTitle);
   state.completionMark = record.timestamp;
   if (record.noteTitle !== undefined) removeTitle(state, record.noteTitle);
   console.log("📋 Processing notes after removal:", [...state.processingNotes]);
   console.log("🔄 Refreshing notes list...");
-  result.reload = true;
   ctx.store.remove(storageKeys.noteCreated);
+  return true;
 }
 
 function dropOverdue(state: ReceiverState, now: number) {
@@ -175,12 +101,10 @@ function dropOverdue(state: ReceiverState, now: number) {
   }
 }
 
-// One poll of the shared storage.
-export function receiverTick(state: ReceiverState, ctx: TickContext): TickResult {
-  const result: TickResult = { process: [], reload: false };
-  takeHandovers(state, ctx, result);
-  takeAnnouncements(state, ctx);
-  takeCompletion(state, ctx, result);
+// One poll of the shared storage; true when the notes should be loaded again.
+export function receiverTick(state: ReceiverState, ctx: TickContext): boolean {
+  takeRecordings(state, ctx);
+  const reload = takeCompletion(state, ctx);
   dropOverdue(state, ctx.now);
-  return result;
+  return reload;
 }

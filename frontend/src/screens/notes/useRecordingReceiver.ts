@@ -1,8 +1,7 @@
 import { useEffect, useState } from "react";
-import { processInMainWindow } from "../../recording/processInMainWindow";
+import { onRecordingSettled } from "../../recording/settled";
 import { authService } from "../../services/auth.service";
 import { listen, type UnlistenFn } from "../../services/events";
-import { shellService } from "../../services/shell.service";
 import { storage } from "../../services/storage";
 import { announceTitle, newReceiverState, receiverTick, removeTitle } from "./recording-receiver";
 
@@ -12,38 +11,35 @@ interface TitlePayload {
   noteTitle?: string;
 }
 
-const signedInUserId = (): string | null => authService.storedUser()?.id ?? null;
-
-// The notes grid's side of the recording hand-over: polls the shared storage, listens to the
-// pop-up's events, shows a placeholder per recording being processed and processes the
-// recordings handed over. Returns the placeholders' titles.
+// The notes grid's side of the recordings: polls the shared storage and listens to the pop-up's
+// events and to the main window's own pipeline, and shows a placeholder per recording being
+// processed. Returns the placeholders' titles.
 export function useRecordingReceiver(loadNotes: () => Promise<void>) {
   const [processingNotes, setProcessingNotes] = useState<readonly string[]>([]);
 
   useEffect(() => {
     console.log("🏠 HomePage mounted, setting up listeners...");
     const state = newReceiverState();
-    const publish = () => setProcessingNotes(state.processingNotes);
+    let published = state.processingNotes;
+    const publish = () => {
+      if (state.processingNotes === published) return;
+      published = state.processingNotes;
+      setProcessingNotes(published);
+    };
     const dropTitle = (title: string) => {
       removeTitle(state, title);
       publish();
+      void loadNotes();
     };
     let mounted = true;
-    let downloadDir: string | null = null;
-    shellService.downloadDir().then(
-      (folder) => (downloadDir = folder),
-      (error) => console.error("❌ Downloads folder unknown, hand-overs wait:", error),
-    );
 
     const timer = setInterval(() => {
-      const ctx = { store: storage, now: Date.now(), userId: signedInUserId(), downloadDir };
-      const { process, reload } = receiverTick(state, ctx);
+      const userId = authService.getUser()?.id ?? null;
+      const reload = receiverTick(state, { store: storage, now: Date.now(), userId });
       publish();
-      for (const { audioPath, noteTitle, userId } of process) {
-        void processInMainWindow(audioPath, noteTitle, { userId, removeTitle: dropTitle, reloadNotes: loadNotes });
-      }
       if (reload) void loadNotes();
     }, pollIntervalMs);
+    const unsettled = onRecordingSettled(dropTitle);
 
     const unlisteners: UnlistenFn[] = [];
     const keep = (unlisten: UnlistenFn) => {
@@ -62,9 +58,7 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
         if (!keep(started)) return;
         const created = await listen<TitlePayload>("note-created", ({ payload }) => {
           console.log("📡 note-created event received:", payload);
-          if (!payload?.noteTitle) return;
-          dropTitle(payload.noteTitle);
-          void loadNotes();
+          if (payload?.noteTitle) dropTitle(payload.noteTitle);
         });
         if (keep(created)) console.log("✅ Event listeners registered");
       } catch (error) {
@@ -76,6 +70,7 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
       mounted = false;
       console.log("🧹 HomePage unmounting, cleaning up...");
       clearInterval(timer);
+      unsettled();
       for (const unlisten of unlisteners) void unlisten();
     };
   }, [loadNotes]);

@@ -1,20 +1,25 @@
 import { Maximize2, Pause, Play, Settings, Sparkles, Square } from "lucide-react";
 import { type MouseEvent, useCallback, useEffect, useRef, useState } from "react";
-import { newPipelineTicket, type PipelineTicket } from "../../recording/pipeline-ticket";
-import { runPopupPipeline } from "../../recording/runPopupPipeline";
+import type { PopupRecordings } from "../../recording/popup-recordings";
 import { elapsedHundredths, paused as pausedAt, resumed, startedStopwatch, type Stopwatch } from "../../recording/stopwatch";
 import * as styles from "./bar-styles";
 import { formatClock } from "./clock";
-import { finish } from "./finish";
-import { ownWindow, type OwnWindow } from "./own-window";
+import { closeOwnWindow, ownWindow, type OwnWindow } from "./own-window";
 import { useSystemDark } from "./use-system-dark";
 
 // The clients load when first needed, so the pop-up's own script stays small.
 const recordingClient = async () => (await import("../../services/recording.service")).recordingService;
-const signedInUserId = async () =>
-  (await import("../../services/auth.service")).authService.storedUser()?.id ?? null;
+const popupRecordings = async (closeWindow: () => void) => {
+  const [{ PopupRecordings }, { popupPorts }] = await Promise.all([
+    import("../../recording/popup-recordings"),
+    import("../../recording/ports"),
+  ]);
+  return new PopupRecordings(await popupPorts(closeWindow));
+};
 
 const clockTickMs = 10;
+// Leases on the recordings processed here are kept and checked this often.
+const recordingsTickMs = 500;
 
 export function RecordingPopup() {
   const [recording, setRecording] = useState(false);
@@ -27,7 +32,8 @@ export function RecordingPopup() {
   const dark = useSystemDark();
   const scheme: styles.Scheme = dark ? "dark" : "light";
   const recordingRef = useRef(false);
-  const pipelines = useRef(new Map<PipelineTicket, Promise<void>>());
+  const handleRef = useRef<OwnWindow | null>(null);
+  const recordings = useRef<PopupRecordings | null>(null);
 
   const show = useCallback((running: boolean, isPaused = false, from?: Stopwatch) => {
     recordingRef.current = running;
@@ -39,21 +45,31 @@ export function RecordingPopup() {
 
   useEffect(() => {
     try {
-      setHandle(ownWindow());
+      handleRef.current = ownWindow();
+      setHandle(handleRef.current);
       console.log("✅ Window reference stored successfully");
     } catch (error) {
       console.error("❌ Error getting window reference:", error);
     }
-    // A recording this page did not start (the page was reloaded or reopened) is shown with Stop.
-    recordingClient()
-      .then((client) => client.runningRecording())
-      .then((running) => {
+    let live = true;
+    let timer: ReturnType<typeof setInterval> | undefined;
+    popupRecordings(() => closeOwnWindow(handleRef.current))
+      .then(async (controller) => {
+        if (!live) return;
+        recordings.current = controller;
+        timer = setInterval(() => controller.tick(), recordingsTickMs);
+        // A recording this page did not start (the page was reloaded or reopened) is shown with Stop.
+        const running = await controller.adoptRunning();
         if (!running) return;
         console.log("🔁 A recording is running:", running.outputPath);
         show(true, running.pausedAt !== null, running);
       })
       .catch((error) => console.error("❌ Failed to check recording status:", error))
       .finally(() => setStarting(false));
+    return () => {
+      live = false;
+      clearInterval(timer);
+    };
   }, [show]);
 
   useEffect(() => {
@@ -63,10 +79,10 @@ export function RecordingPopup() {
   }, [recording, paused]);
 
   const onRecord = async () => {
-    if (recordingRef.current || starting) return;
+    if (recordingRef.current || starting || !recordings.current) return;
     setStarting(true);
     try {
-      const path = await (await recordingClient()).startRecording();
+      const path = await recordings.current.record();
       show(true);
       console.log("✅ Recording started:", path);
     } catch (error) {
@@ -92,41 +108,28 @@ export function RecordingPopup() {
     }
   };
 
+  // The recording is then processed here, while the bar is usable again.
   const onStop = async () => {
-    if (!recordingRef.current) return;
-    const client = await recordingClient();
+    if (!recordingRef.current || !recordings.current) return;
     let path: string;
     try {
-      path = await client.stopRecording();
+      path = await recordings.current.stop();
     } catch (error) {
       console.error("❌ Failed to stop recording:", error);
       alert(`Failed to stop recording: ${String(error)}`);
-      if (!(await client.isRecording())) show(false);
+      if (!(await (await recordingClient()).isRecording())) show(false);
       return;
     }
     show(false);
     console.log("✅ Recording stopped:", path);
-    const ticket = newPipelineTicket(path);
-    const done = runPopupPipeline(path, ticket);
-    pipelines.current.set(ticket, done);
-    await done;
-    pipelines.current.delete(ticket);
   };
 
   const onFinishClick = async (event: MouseEvent) => {
     console.log("🟡 FINISH button onClick fired!", event.type);
     event.preventDefault();
     event.stopPropagation();
-    const client = await recordingClient();
-    await finish({
-      recording: recordingRef.current,
-      stopRecording: () => client.stopRecording(),
-      notifyRecordingStarted: (noteTitle) => client.notifyRecordingStarted(noteTitle),
-      resetBar: () => show(false),
-      pipelines: pipelines.current,
-      signedInUserId,
-      window: handle,
-    });
+    if (recordings.current) await recordings.current.finish(() => show(false));
+    else closeOwnWindow(handle);
   };
 
   const onBarMouseDown = (event: MouseEvent) => {

@@ -16,3 +16,24 @@ export function ownWindow(): OwnWindow {
     startDragging: shellService.startDragging,
   };
 }
+
+// Closes the window without waiting: through the stored handle, else through a new one.
+export function closeOwnWindow(handle: OwnWindow | null) {
+  if (handle) {
+    handle.close().then(
+      () => console.log("✅ Window closed successfully"),
+      (error) => console.error("❌ Window close error:", error),
+    );
+    return;
+  }
+  try {
+    ownWindow()
+      .close()
+      .then(
+        () => console.log("✅ Window closed successfully"),
+        (error) => console.error("❌ Error closing window:", error),
+      );
+  } catch (error) {
+    console.error("❌ Error closing window:", error);
+  }
+}

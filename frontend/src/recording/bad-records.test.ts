@@ -1,0 +1,45 @@
+import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { downloads, World } from "./test-world";
+
+// A stored record that cannot be used is logged once and left alone, however often the windows
+// poll; the records beside it still work.
+
+const file = "mixed-audio-2026-01-05T08-00-00-000Z.mp3";
+const good = { audioPath: `${downloads}/${file}`, noteTitle: "Note - 08:00:02", timestamp: 1, userId: "ann" };
+let errors: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  errors = vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+test.each([
+  ["not JSON", "audio_to_process:a.mp3", "{", "Error parsing audio_to_process:"],
+  ["JSON that is not a record", "audio_to_process:a.mp3", "[1]", "Error parsing audio_to_process:"],
+  ["a wrong field type", "audio_to_process:a.mp3", JSON.stringify({ ...good, timestamp: "1" }), "Error parsing audio_to_process:"],
+  ["an owner that is not a text", "audio_to_process:a.mp3", JSON.stringify({ ...good, userId: 7 }), "Error parsing audio_to_process:"],
+  ["a path outside Downloads", "audio_to_process:a.mp3", JSON.stringify({ ...good, audioPath: "/etc/passwd" }), "❌ Ignoring a hand-over whose path is not a recording in Downloads:"],
+  ["a path climbing out of Downloads", "audio_to_process:a.mp3", JSON.stringify({ ...good, audioPath: `${downloads}/../${file}` }), "❌ Ignoring a hand-over whose path is not a recording in Downloads:"],
+  ["a progress record without an owner", "recording_progress:a.mp3", JSON.stringify({ transcript: "x" }), "Error parsing recording_progress:"],
+  ["an announcement without a title", "recording_started:a.mp3", JSON.stringify({ timestamp: 1 }), "Error parsing recording_started:"],
+  ["an owner claim without a user", "recording_owner:a.mp3", JSON.stringify({ timestamp: 1 }), "Error parsing recording_owner:"],
+])("%s is logged once and ignored", async (_, key, text, line) => {
+  const w = new World();
+  w.openMain();
+  w.signIn("ann");
+  const main = w.storage.view("main");
+  main.write(key, text);
+  // A good hand-over beside it is still processed.
+  w.recorder.files.set(good.audioPath, "whole");
+  main.write(`audio_to_process:${file}`, JSON.stringify(good));
+  await w.runUntil(() => w.notesOf("ann").length === 1, 60_000);
+  await w.wait(10_000);
+
+  expect(w.notesOf("ann")).toHaveLength(1);
+  expect(main.read(key)).toBe(text);
+  const lines = errors.mock.calls.map((call: unknown[]) => call[0]);
+  expect(lines.filter((logged: unknown) => logged === line)).toHaveLength(1);
+  expect(w.pendingCalls()).toEqual([]);
+});

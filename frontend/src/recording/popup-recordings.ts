@@ -1,0 +1,382 @@
+import type { RunningRecording } from "../services/recording.service";
+import { type AudioToProcessRecord, handoverKey, storageKeys } from "../services/storage";
+import { type Job, leaseMs, leaseNeedsRefresh, leaseRuns } from "./lifecycle";
+import { noteTitle, recordingId } from "./names";
+import { type Outcome, type PipelinePorts, runPipeline } from "./pipeline";
+import { popupLines } from "./pipeline-lines";
+import { failureAlert, handoverRefusedAlert } from "./pipeline-steps";
+import {
+  hasProgress,
+  progressFields,
+  readClaim,
+  withProgress,
+  writeAnnouncement,
+  writeNoteCreated,
+  writeRecording,
+} from "./records";
+
+export interface PopupPorts extends PipelinePorts {
+  // Starts the recorder and keeps the running recording with its owner; answers the path.
+  startRecording(owner: string | null): Promise<string>;
+  // Stops the recorder; answers the stopped recording's path.
+  stopRecording(): Promise<string>;
+  runningRecording(): Promise<RunningRecording | null>;
+  setRecordingOwner(userId: string): void;
+  notifyRecordingStarted(noteTitle: string): Promise<unknown>;
+  notifyNoteCreated(noteTitle: string): Promise<unknown>;
+  closeWindow(): void;
+}
+
+// A recording the pop-up has stored a hand-over for. `record` is what the pop-up last wrote (or
+// tried to); the pop-up is its one writer.
+interface Held {
+  id: string;
+  record: AudioToProcessRecord & { leaseUntil: number };
+  // False until a write of the record has succeeded: the main window cannot see it yet.
+  stored: boolean;
+  running: boolean;
+  handedOver: boolean;
+  abandoned: boolean;
+}
+
+const notificationWaitMs = 200;
+
+// The pop-up's side of the recordings: RECORD keeps the owner with the recording in progress;
+// Stop and FINISH store the hand-over before they stop the recorder; a Stop recording is
+// processed here while the pop-up's lease on it runs, and FINISH hands it to the main window.
+export class PopupRecordings {
+  private current: { path: string | null; owner: string | null } | null = null;
+  private stopping: Promise<string> | null = null;
+  private finishing: Promise<void> | null = null;
+  private readonly held = new Map<string, Held>();
+  private readonly said = new Set<string>();
+
+  constructor(private readonly ports: PopupPorts) {}
+
+  // A recording that already runs as this page starts (the page was reloaded or reopened).
+  async adoptRunning(): Promise<RunningRecording | null> {
+    const running = await this.ports.runningRecording();
+    if (running) this.current = { path: running.outputPath, owner: running.userId ?? null };
+    return running;
+  }
+
+  // RECORD: the recording belongs to whoever is signed in now.
+  async record(): Promise<string> {
+    const owner = this.ports.session().userId;
+    const path = await this.ports.startRecording(owner);
+    this.current = { path, owner };
+    return path;
+  }
+
+  // Stop: the pop-up processes the recording itself. Fails as the recorder's stop fails.
+  async stop(): Promise<string> {
+    const current = this.current;
+    const held = current?.path ? this.hold(current.path, current.owner) : null;
+    let path: string;
+    try {
+      path = await this.stopOnce();
+    } catch (failure) {
+      const running = await this.ports.isRecording();
+      if (!running) this.current = null;
+      if (held && !held.handedOver) {
+        if (running) this.release(held);
+        else this.stopped(held);
+      }
+      throw failure;
+    }
+    this.current = null;
+    if (held) this.stopped(held);
+    return path;
+  }
+
+  // FINISH, once at a time: hands the running recording and every recording processed here to
+  // the main window, stops the recorder and closes the window. `onStopped` resets the bar.
+  finish(onStopped: () => void): Promise<void> {
+    if (this.finishing) {
+      console.log("🟡 FINISH is already under way");
+      return this.finishing;
+    }
+    this.finishing = this.finishOnce(onStopped).finally(() => (this.finishing = null));
+    return this.finishing;
+  }
+
+  // Refreshes the leases, gives up those that lapsed, runs the recordings held here, and gives
+  // an owner-less recording in progress to the first user signed in.
+  tick() {
+    const current = this.current;
+    if (current && current.owner === null) {
+      const owner = this.claimed(current.path) ?? this.ports.session().userId;
+      if (owner !== null) {
+        current.owner = owner;
+        this.ports.setRecordingOwner(owner);
+        console.log("👤 The recording belongs to", owner);
+      }
+    }
+    for (const held of this.held.values()) {
+      if (!this.holds(held)) {
+        this.abandon(held);
+        continue;
+      }
+      if (leaseNeedsRefresh(held.record, this.ports.now())) this.persist(held);
+      void this.runHeld(held);
+    }
+  }
+
+  private async finishOnce(onStopped: () => void) {
+    console.log("🔴 FINISH BUTTON CLICKED - Starting close process");
+    const current = this.current;
+    const handed: Held[] = [];
+    let refused: string | null = null;
+    const handOver = (held: Held) => {
+      console.log("📤 Sending audio path to main window for processing...");
+      if (this.handOver(held)) {
+        console.log("✅ Audio path saved to localStorage");
+        handed.push(held);
+      } else refused = held.record.audioPath;
+    };
+    // Settled at once, so that a failed stop never goes unheard while the announcement runs.
+    let stop: Promise<{ path: string } | { error: unknown }> | null = null;
+    const ownHeld = current?.path ? this.hold(current.path, current.owner) : null;
+    if (current) {
+      console.log("⏹️ Stopping recording before closing...");
+      if (ownHeld) handOver(ownHeld);
+      stop = this.stopOnce().then(
+        (path) => ({ path }),
+        (error: unknown) => ({ error }),
+      );
+    }
+    for (const held of this.held.values()) if (held !== ownHeld && this.holds(held)) handOver(held);
+
+    const notifiedAt = handed.length > 0 ? await this.announce(handed) : null;
+    if (handed.length === 0) {
+      console.warn("⚠️ No savedPath or noteTitle, skipping notification");
+      console.log("savedPath:", null);
+      console.log("noteTitle:", null);
+    }
+    const stopped = await stop;
+    if (stopped && "path" in stopped) {
+      console.log("✅ Recording stopped successfully:", stopped.path);
+      this.current = null;
+      if (ownHeld) this.stopped(ownHeld);
+      onStopped();
+    } else if (stopped) {
+      // The main window stops it once its stop is overdue.
+      console.error("❌ Failed to stop recording:", stopped.error);
+    }
+    if (notifiedAt !== null) {
+      await this.ports.sleep(Math.max(0, notificationWaitMs - (this.ports.now() - notifiedAt)));
+      console.log("⏱️ Waited 200ms for notification propagation");
+    }
+    console.log("🚪 Closing window...");
+    if (refused !== null) {
+      this.ports.alert(handoverRefusedAlert(refused));
+      return;
+    }
+    this.ports.closeWindow();
+  }
+
+  // The placeholders' records and events; answers when the notifications went out, or null
+  // when storage refused the announcement.
+  private async announce(handed: Held[]): Promise<number | null> {
+    console.log("📡 Notifying main window...");
+    try {
+      for (const { id, record } of handed) {
+        writeAnnouncement(this.ports.store, id, {
+          noteTitle: record.noteTitle,
+          timestamp: this.ports.now(),
+          userId: record.userId,
+        });
+      }
+      console.log("✅ localStorage updated");
+    } catch (error) {
+      console.error("❌ Failed to notify main window:", error);
+      return null;
+    }
+    for (const { record } of handed) {
+      await this.ports.notifyRecordingStarted(record.noteTitle).then(
+        () => console.log("✅ recording-started notification sent"),
+        (error) => console.warn("⚠️ Failed to send recording-started notification:", error),
+      );
+    }
+    return this.ports.now();
+  }
+
+  private stopOnce(): Promise<string> {
+    this.stopping ??= this.ports.stopRecording().finally(() => (this.stopping = null));
+    return this.stopping;
+  }
+
+  // The hand-over of the recording at the path, stored before its stop; null when it has one
+  // already (this page's, or one stored before this page started: a ticket is handed over once).
+  private hold(audioPath: string, owner: string | null): Held | null {
+    const id = recordingId(audioPath);
+    const known = this.held.get(id);
+    if (known) return known;
+    const key = handoverKey(storageKeys.audioToProcess, id);
+    if (this.ports.store.read(key) !== null || hasProgress(this.ports.store, id)) return null;
+    const now = this.ports.now();
+    const held: Held = {
+      id,
+      record: {
+        audioPath,
+        noteTitle: noteTitle(new Date(now)),
+        timestamp: now,
+        userId: owner ?? this.claimed(audioPath),
+        holder: "popup",
+        leaseUntil: now + leaseMs,
+        stopped: false,
+      },
+      stored: false,
+      running: false,
+      handedOver: false,
+      abandoned: false,
+    };
+    this.held.set(id, held);
+    this.persist(held);
+    return held;
+  }
+
+  // Writes the record; a held one with a fresh lease. False when storage refused it.
+  private persist(held: Held): boolean {
+    const record = held.handedOver ? held.record : { ...held.record, leaseUntil: this.ports.now() + leaseMs };
+    try {
+      writeRecording(this.ports.store, held.id, record);
+    } catch (error) {
+      console.error("❌ Could not keep the recording's hand-over:", error);
+      return false;
+    }
+    held.record = record;
+    held.stored = true;
+    return true;
+  }
+
+  private holds(held: Held): boolean {
+    if (held.handedOver || held.abandoned) return false;
+    if (held.stored && !leaseRuns(held.record, this.ports.now())) return false;
+    return !hasProgress(this.ports.store, held.id);
+  }
+
+  private handOver(held: Held): boolean {
+    held.handedOver = true;
+    held.record = { ...held.record, holder: "main" };
+    if (this.persist(held)) {
+      this.held.delete(held.id);
+      return true;
+    }
+    held.handedOver = false;
+    held.record = { ...held.record, holder: "popup" };
+    return false;
+  }
+
+  // The recorder no longer writes the held recording's file.
+  private stopped(held: Held) {
+    held.record = { ...held.record, stopped: true };
+    this.persist(held);
+    void this.runHeld(held);
+  }
+
+  // A Stop whose recording goes on after all: the hand-over is withdrawn.
+  private release(held: Held) {
+    this.held.delete(held.id);
+    this.ports.store.remove(handoverKey(storageKeys.audioToProcess, held.id));
+  }
+
+  private abandon(held: Held) {
+    held.abandoned = true;
+    this.held.delete(held.id);
+    console.log("⌛ The pop-up no longer holds the recording; the main window takes it over:", held.id);
+  }
+
+  private async runHeld(held: Held) {
+    if (held.running || !held.record.stopped || !this.holds(held)) return;
+    const owner = held.record.userId ?? this.claimed(held.record.audioPath) ?? this.ports.session().userId;
+    if (owner === null) {
+      this.sayOnce(`owner ${held.id}`, () => console.log("⏳ The recording waits for a user to sign in:", held.id));
+      return;
+    }
+    if (held.record.userId === null) {
+      held.record = { ...held.record, userId: owner };
+      this.persist(held);
+    }
+    held.running = true;
+    const { audioPath, noteTitle, timestamp } = held.record;
+    const job: Job = {
+      id: held.id,
+      audioPath,
+      noteTitle,
+      owner,
+      stopped: true,
+      since: timestamp,
+      verifiedToken: null,
+      documented: false,
+      ...progressFields(held.record),
+    };
+    const outcome = await runPopupPipeline(job, this.ports, {
+      persist: (progress) => {
+        held.record = withProgress(held.record, progress);
+        this.persist(held);
+      },
+      holds: () => this.holds(held),
+    });
+    held.running = false;
+    await this.settle(held, outcome);
+  }
+
+  private async settle(held: Held, outcome: Outcome) {
+    const { id, record } = held;
+    if (outcome.kind === "waiting") {
+      this.sayOnce(`waiting ${id} ${outcome.reason}`, () =>
+        console.log(`⏳ The recording waits (${outcome.reason}):`, record.noteTitle),
+      );
+      return;
+    }
+    // A recording handed over, or taken over by the main window, gets nothing more from here.
+    if (outcome.kind === "abandoned" || !this.holds(held)) {
+      if (!held.handedOver && !held.abandoned) this.abandon(held);
+      return;
+    }
+    this.held.delete(id);
+    this.ports.store.remove(handoverKey(storageKeys.audioToProcess, id));
+    const failed = outcome.kind === "failed";
+    if (failed) console.error("❌ Failed to process recording:", outcome.failure);
+    try {
+      writeNoteCreated(this.ports.store, {
+        noteTitle: record.noteTitle,
+        timestamp: this.ports.now(),
+        ...(failed && { error: true as const }),
+      });
+      console.log(failed ? "✅ Error notification sent via localStorage" : "✅ localStorage updated for note_created");
+    } catch (error) {
+      console.error("❌ Failed to write note_created:", error);
+    }
+    const notFailed = failed ? "⚠️ Failed to send error notification:" : "⚠️ Failed to send note-created notification:";
+    const notified = this.ports.notifyNoteCreated(record.noteTitle).then(
+      () => console.log("✅ note-created notification sent"),
+      (error) => console.warn(notFailed, error),
+    );
+    if (outcome.kind === "failed") this.ports.alert(failureAlert(outcome.failure, record.audioPath, true));
+    await notified;
+  }
+
+  // The owner the main window saw first for a recording begun with nobody signed in.
+  private claimed(audioPath: string | null): string | null {
+    return audioPath === null ? null : readClaim(this.ports.store, recordingId(audioPath));
+  }
+
+  private sayOnce(line: string, say: () => void) {
+    if (this.said.has(line)) return;
+    this.said.add(line);
+    say();
+  }
+}
+
+interface PopupRun {
+  persist: (job: Job) => void;
+  holds: () => boolean;
+}
+
+// The pipeline of a recording the pop-up holds; its progress stays in the hand-over.
+export function runPopupPipeline(job: Job, ports: PipelinePorts, { persist, holds }: PopupRun): Promise<Outcome> {
+  const reference = (current: Job) => new Date(current.since);
+  return runPipeline(job, { ports, lines: popupLines, persist, holds, reference });
+}

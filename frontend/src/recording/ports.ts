@@ -1,0 +1,55 @@
+import { shellService } from "../services/shell.service";
+import { storage } from "../services/storage";
+import type { MainWindowPorts } from "./main-window-recordings";
+import type { PipelinePorts } from "./pipeline";
+import { withinLimit } from "./pipeline-steps";
+import type { PopupPorts } from "./popup-recordings";
+
+// The recording drivers' ports onto the page's clients and the native side. The clients load
+// when first needed, so that the pop-up's start carries no notes or agent client.
+const agentClient = async () => (await import("../services/agent.service")).agentService;
+const notesClient = async () => (await import("../services/note.service")).noteService;
+
+async function pipelinePorts(): Promise<PipelinePorts> {
+  // A page being left cancels its requests before it goes; they then fail.
+  let leaving = false;
+  addEventListener("pagehide", () => (leaving = true));
+  const [{ authService }, { recordingService }] = await Promise.all([
+    import("../services/auth.service"),
+    import("../services/recording.service"),
+  ]);
+  return {
+    store: storage,
+    now: Date.now,
+    session: () => ({ userId: authService.getUser()?.id ?? null, token: authService.getToken() }),
+    readAudio: (path) => recordingService.readAudioFile(path),
+    transcribe: async (file) => withinLimit((await agentClient()).transcribeAndEnhance(file, "voice recording")),
+    currentUser: (token) => authService.getCurrentUser(token),
+    createNote: async (userId, request) => (await notesClient()).createNote(userId, request),
+    notesOf: async (userId) => (await notesClient()).getNotes(userId),
+    insertDocument: async (userId, text, metadata) => (await agentClient()).insertDocument(userId, text, metadata),
+    isRecording: () => recordingService.isRecording(),
+    stopRecorder: () => recordingService.stopRecorder(),
+    alert: (text) => window.alert(text),
+    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+    leaving: () => leaving,
+  };
+}
+
+export async function mainWindowPorts(): Promise<MainWindowPorts> {
+  return { ...(await pipelinePorts()), downloadDir: shellService.downloadDir };
+}
+
+export async function popupPorts(closeWindow: () => void): Promise<PopupPorts> {
+  const { recordingService } = await import("../services/recording.service");
+  return {
+    ...(await pipelinePorts()),
+    startRecording: (owner) => recordingService.startRecording(owner),
+    stopRecording: () => recordingService.stopRecording(),
+    runningRecording: () => recordingService.runningRecording(),
+    setRecordingOwner: (userId) => recordingService.setOwner(userId),
+    notifyRecordingStarted: (noteTitle) => recordingService.notifyRecordingStarted(noteTitle),
+    notifyNoteCreated: (noteTitle) => recordingService.notifyNoteCreated(noteTitle),
+    closeWindow,
+  };
+}

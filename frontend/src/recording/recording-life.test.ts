@@ -1,0 +1,304 @@
+import { afterAll, beforeAll, describe, expect, test, vi } from "vitest";
+import { leaseMs } from "./lifecycle";
+import { recordingId, recordingPath } from "./names";
+import { downloads, tickMs, World } from "./test-world";
+
+// A recording's life under every order of events: each row runs a user's actions in both
+// windows, which poll at the same moments, and, after the k-th call any page makes completes,
+// one more event (a reload, a close, a sign-out, a second FINISH...), for every k. At the end
+// the owner has exactly one note (none when a step failed for good, and then an alert names the
+// MP3), nobody else has one, and nothing is left waiting.
+
+const noop = () => {};
+
+interface Scenario {
+  owner: string;
+  fails?: boolean;
+  // Uploads when nothing reloads or closes: a sign-out after the transcription uploads nothing
+  // again.
+  uploads: number;
+  // Signed in at the start of the script, with both windows open.
+  signedIn?: string | null;
+  script(w: World): Promise<void>;
+}
+
+type Popup = NonNullable<World["popup"]>["recordings"];
+
+// The user's press in the pop-up; a pop-up that has gone is opened again from the dock first.
+async function press(w: World, action: (popup: Popup) => Promise<unknown>, wait = false) {
+  if (!w.popup) {
+    w.openPopup();
+    await w.runUntil(() => w.pendingCalls().length === 0, 5000);
+  }
+  const popup = w.popup!.recordings;
+  if (wait) await w.act(() => action(popup));
+  else w.start(() => action(popup));
+}
+const record = (w: World) =>
+  press(
+    w,
+    (p) => {
+      w.pressed ??= { userId: w.signedIn() };
+      return p.record();
+    },
+    true,
+  );
+const finish = (w: World) => press(w, (p) => p.finish(noop));
+const stop = (w: World) => press(w, (p) => p.stop());
+// A press the event makes, only while the pop-up is open.
+const pressOpen = (w: World, action: (popup: Popup) => Promise<unknown>) => {
+  if (w.popup) w.start(() => action(w.popup!.recordings));
+};
+// RECORD, and two seconds of recording.
+async function recordFor2s(w: World) {
+  await record(w);
+  await w.wait(2000);
+}
+const uploading = (w: World) => w.pendingCalls().some((call) => call.endsWith("transcribe"));
+
+const scenarios: Record<string, Scenario> = {
+  "RECORD, FINISH": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      await recordFor2s(w);
+      await finish(w);
+    },
+  },
+  "RECORD, Stop": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      await recordFor2s(w);
+      await stop(w);
+    },
+  },
+  "Stop, then FINISH while the pop-up uploads": {
+    owner: "ann",
+    uploads: 2,
+    async script(w) {
+      await recordFor2s(w);
+      await stop(w);
+      await w.runUntil(() => uploading(w), 5000);
+      await finish(w);
+    },
+  },
+  "Stop, FINISH hands it over, then the pop-up's upload is refused": {
+    owner: "ann",
+    uploads: 2,
+    async script(w) {
+      await recordFor2s(w);
+      await stop(w);
+      await w.runUntil(() => uploading(w), 5000);
+      w.answers.refusedUploads = 1;
+      w.answers.refusedFrom = "popup";
+      await finish(w);
+    },
+  },
+  "FINISH, the main window's look for the Downloads folder fails at first": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      w.downloadFailures = 3;
+      w.reloadMain();
+      await recordFor2s(w);
+      await finish(w);
+    },
+  },
+  "FINISH, the recorder's stop fails": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      await recordFor2s(w);
+      w.stopFailures = 1;
+      await finish(w);
+    },
+  },
+  "a hand-over stored by the earlier version, for nobody": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      const audioPath = recordingPath(downloads, new Date(w.now - 60_000));
+      w.recorder.files.set(audioPath, "whole");
+      w.recorded.push(audioPath);
+      w.pressed = { userId: null };
+      const main = w.storage.view("main");
+      main.write(
+        "recording_started:1767603540000-k3j4h5g6",
+        JSON.stringify({ noteTitle: "Note - 08:59:00", timestamp: w.now - 60_000, userId: null }),
+      );
+      main.write(
+        "audio_to_process:1767603540000-k3j4h5g6",
+        JSON.stringify({ audioPath, noteTitle: "Note - 08:59:00", timestamp: w.now - 59_800, userId: null }),
+      );
+      w.reloadMain();
+      await w.wait(1000);
+    },
+  },
+  "FINISH while signed out": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      await record(w);
+      w.signOut();
+      await w.wait(2000);
+      await finish(w);
+    },
+  },
+  "Stop while signed out": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      await record(w);
+      w.signOut();
+      await w.wait(2000);
+      await stop(w);
+    },
+  },
+  "RECORD while nobody is signed in: the first user to sign in owns it": {
+    owner: "bob",
+    uploads: 1,
+    signedIn: null,
+    async script(w) {
+      await recordFor2s(w);
+      await finish(w);
+      await w.wait(2000);
+      w.signIn("bob");
+    },
+  },
+  "RECORD signed out, ann signs in and out, bob signs in, FINISH: ann's": {
+    owner: "ann",
+    uploads: 1,
+    signedIn: null,
+    async script(w) {
+      await record(w);
+      w.signIn("ann");
+      await w.wait(2000);
+      w.signOut();
+      w.signIn("bob");
+      await w.wait(2000);
+      await finish(w);
+    },
+  },
+  "FINISH, the agent refuses the upload": {
+    owner: "ann",
+    fails: true,
+    uploads: 1,
+    async script(w) {
+      w.answers.refusedUploads = 99;
+      await recordFor2s(w);
+      await finish(w);
+    },
+  },
+  "Stop, the file is gone before it is read": {
+    owner: "ann",
+    fails: true,
+    uploads: 0,
+    async script(w) {
+      w.loseFileAtStop = true;
+      await recordFor2s(w);
+      await stop(w);
+    },
+  },
+};
+
+type Event = (w: World, scenario: Scenario) => void;
+const other = (owner: string) => (owner === "ann" ? "bob" : "ann");
+
+const pageEvents: Record<string, Event> = {
+  "the main window reloads": (w) => w.reloadMain(),
+  "the pop-up reloads": (w) => w.reloadPopup(),
+  "the window manager closes the pop-up": (w) => w.closePopup(),
+  "a second FINISH": (w) => pressOpen(w, (p) => p.finish(noop)),
+  "a second Stop": (w) => pressOpen(w, (p) => p.stop()),
+  "an alert holds the pop-up past its lease": (w) => w.holdPopup(45_000),
+  "an alert holds the pop-up until just past its lease": (w) => w.holdPopup(leaseMs + tickMs),
+};
+
+// Sign-ins run with copies that meet at once: a pop-up whose copy lags behind a sign-in made
+// right before RECORD credits the user it still sees.
+const sessionEvents: Record<string, Event> = {
+  "the owner signs out and another user signs in": (w, { owner }) => {
+    w.signOut();
+    w.signIn(other(owner));
+  },
+  "the owner signs in again": (w, { owner }) => {
+    w.signOut();
+    w.signIn(owner);
+  },
+};
+
+async function live(scenario: Scenario, lagMs: number, inject?: { at: number; event: Event }) {
+  const w = new World(lagMs);
+  w.openMain();
+  const signedIn = scenario.signedIn === undefined ? "ann" : scenario.signedIn;
+  if (signedIn) w.signIn(signedIn);
+  w.openPopup();
+  if (inject) w.onStep.set(inject.at, () => inject.event(w, scenario));
+  await w.wait(1000);
+  await scenario.script(w);
+  // What still waits is processed once the owner is signed in (again, if the event signed the
+  // owner out while it was processed).
+  for (let round = 0; round < 3 && !w.quiet(); round++) {
+    await w.runUntil(w.quiet, 120_000);
+    const owner = w.owner() ?? scenario.owner;
+    if (w.signedIn() === owner) continue;
+    w.signOut();
+    w.signIn(owner);
+  }
+  await w.runUntil(w.quiet);
+  return w;
+}
+
+// `pagesKept`: no page was reloaded or closed, so nothing had to be uploaded again.
+function faults(w: World, scenario: Scenario, { undisturbed = false, pagesKept = false } = {}): string[] {
+  const found: string[] = [];
+  const owner = w.owner();
+  if (undisturbed && owner !== scenario.owner) found.push(`owned by ${owner}, wanted ${scenario.owner}`);
+  const uploadsFault = undisturbed ? w.uploads !== scenario.uploads : pagesKept && w.uploads > scenario.uploads;
+  if (uploadsFault) found.push(`${w.uploads} uploads, wanted ${scenario.uploads}`);
+  const notes = ["ann", "bob"].map((user) => [user, w.notesOf(user).length] as const);
+  const wanted = scenario.fails || w.recorded.length === 0 ? 0 : 1;
+  for (const [user, count] of notes) {
+    const expected = user === owner ? wanted : 0;
+    if (count !== expected) found.push(`${user} has ${count} notes, wanted ${expected}`);
+  }
+  for (const { what, signedIn } of w.actedFor) {
+    if (signedIn !== owner) found.push(`${what} while ${signedIn} was signed in`);
+  }
+  if ([...w.notes.values()].flat().some((note) => note.content?.includes("(partial)"))) {
+    found.push("a note was made of a file still being recorded");
+  }
+  const [file] = w.recorded.map(recordingId);
+  const naming = w.alerts.filter((alert) => file && alert.text.includes(file));
+  if (wanted === 0 && w.recorded.length && naming.length !== 1) found.push(`alerts naming the file: ${JSON.stringify(w.alerts)}`);
+  if (wanted === 1 && w.alerts.length) found.push(`alerts: ${JSON.stringify(w.alerts)}`);
+  if (!w.quiet()) found.push(`left: ${w.pendingCalls()} ${[...w.storage.copies.main.keys()]}`);
+  return found;
+}
+
+beforeAll(() => {
+  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(noop);
+});
+afterAll(() => vi.restoreAllMocks());
+
+describe.each([0, 700])("storage copies meeting after %i ms", (lagMs) => {
+  test.each(Object.entries(scenarios))("%s, undisturbed", async (_, scenario) => {
+    expect(faults(await live(scenario, lagMs), scenario, { undisturbed: true })).toEqual([]);
+  });
+
+  const events = { ...pageEvents, ...(lagMs === 0 && sessionEvents) };
+  const rows = Object.entries(scenarios).flatMap(([name, scenario]) =>
+    Object.entries(events).map(([eventName, event]) => [name, eventName, scenario, event] as const),
+  );
+  test.each(rows)("%s; %s between any two steps", async (_, eventName, scenario, event) => {
+    const steps = (await live(scenario, lagMs)).steps;
+    const pagesKept = eventName in sessionEvents;
+    const failed: string[] = [];
+    for (let at = 1; at <= steps; at++) {
+      const found = faults(await live(scenario, lagMs, { at, event }), scenario, { pagesKept });
+      if (found.length) failed.push(`after step ${at}: ${found.join("; ")}`);
+    }
+    expect(failed).toEqual([]);
+  });
+});

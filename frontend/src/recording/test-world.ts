@@ -1,0 +1,434 @@
+import type { Note } from "../services/note.service";
+import { type KeyValueStore, storageKeys } from "../services/storage";
+import { MainWindowRecordings, type MainWindowPorts } from "./main-window-recordings";
+import { recordingId, recordingPath } from "./names";
+import type { PipelinePorts } from "./pipeline";
+import { PopupRecordings, type PopupPorts } from "./popup-recordings";
+import { readInProgress } from "./records";
+
+// A simulated machine for the recording drivers: both windows' pages over one storage whose
+// two copies meet after a delay, the native side (recorder, accounts, notes) and the agent
+// service. Every call a page makes waits in a queue until the test completes it, so that a test
+// decides the order of events and can reload, close or sign out between any two of them.
+
+export const downloads = "/home/ann/Downloads";
+const start = Date.UTC(2026, 0, 5, 9, 0, 0);
+export const tickMs = 500;
+
+type WindowName = "main" | "popup";
+
+// One storage as the two windows see it: a write shows in the other window's copy once
+// `lagMs` have passed.
+class SharedStorage {
+  readonly copies = { main: new Map<string, string>(), popup: new Map<string, string>() };
+  private readonly inFlight: { to: WindowName; key: string; text: string | null; at: number }[] = [];
+
+  constructor(
+    private readonly world: World,
+    public lagMs: number,
+  ) {}
+
+  view(name: WindowName): KeyValueStore {
+    const own = this.copies[name];
+    const change = (key: string, text: string | null) => {
+      if (text === null) own.delete(key);
+      else own.set(key, text);
+      this.inFlight.push({ to: name === "main" ? "popup" : "main", key, text, at: this.world.now + this.lagMs });
+      this.deliver();
+    };
+    return {
+      read: (key) => own.get(key) ?? null,
+      write: (key, text) => change(key, text),
+      remove: (key) => change(key, null),
+      keys: () => [...own.keys()],
+    };
+  }
+
+  deliver() {
+    while (this.inFlight.length && this.inFlight[0].at <= this.world.now) {
+      const { to, key, text } = this.inFlight.shift()!;
+      if (text === null) this.copies[to].delete(key);
+      else this.copies[to].set(key, text);
+    }
+  }
+}
+
+interface Call {
+  page: Page;
+  label: string;
+  // When it may complete at the earliest (a timer).
+  due: number;
+  effect: () => unknown;
+  settle: (outcome: { value?: unknown; error?: unknown; failed: boolean }) => void;
+}
+
+class Page {
+  alive = true;
+  leaving = false;
+  // An alert holds the page's script: answers queue until it is dismissed.
+  heldUntil = 0;
+  readonly held: (() => void)[] = [];
+  currentPath: string | null = null;
+
+  constructor(readonly window: WindowName) {}
+}
+
+export interface Answers {
+  // Uploads refused before the agent answers (the first ones), from any window or from one.
+  refusedUploads: number;
+  refusedFrom?: WindowName;
+}
+
+export class World {
+  now = start;
+  readonly storage: SharedStorage;
+  readonly recorder = { running: null as string | null, files: new Map<string, "partial" | "whole">() };
+  // Every recording started, by path.
+  readonly recorded: string[] = [];
+  // RECORD's press: who the pop-up saw signed in, else the first user signed in at a poll
+  // after it.
+  pressed: { userId: string | null } | null = null;
+  // The file vanishes as the recorder stops.
+  loseFileAtStop = false;
+  readonly tokens = new Map<string, string>();
+  readonly notes = new Map<string, Note[]>();
+  readonly alerts: { window: WindowName; text: string }[] = [];
+  readonly answers: Answers = { refusedUploads: 0 };
+  uploads = 0;
+  // Uploads, notes and documents made while someone else than the owner was signed in, as the
+  // window that made them saw it.
+  readonly actedFor: { what: string; signedIn: string | null }[] = [];
+  downloadFailures = 0;
+  stopFailures = 0;
+  steps = 0;
+  // Runs after the step of that number completes.
+  readonly onStep = new Map<number, () => void>();
+  private readonly calls: Call[] = [];
+  private signIns = 0;
+  private nextNoteId = 1;
+
+  main: { page: Page; recordings: MainWindowRecordings } | null = null;
+  popup: { page: Page; recordings: PopupRecordings } | null = null;
+
+  constructor(lagMs = 0) {
+    this.storage = new SharedStorage(this, lagMs);
+  }
+
+  // Pages.
+
+  openMain() {
+    const page = new Page("main");
+    const ports: MainWindowPorts = {
+      ...this.pipelinePorts(page),
+      downloadDir: () =>
+        this.call(page, "downloads", () => {
+          if (this.downloadFailures-- > 0) throw "Failed to resolve the Downloads folder";
+          return downloads;
+        }),
+    };
+    this.main = { page, recordings: new MainWindowRecordings(ports) };
+  }
+
+  // Opens the pop-up; its look for a running recording is among the calls to complete.
+  openPopup() {
+    const page = new Page("popup");
+    const store = this.storage.view("popup");
+    const ports: PopupPorts = {
+      ...this.pipelinePorts(page),
+      startRecording: async (owner) => {
+        const path = recordingPath(downloads, new Date(this.now));
+        const before = store.read(storageKeys.recordingInProgress);
+        store.write(
+          storageKeys.recordingInProgress,
+          JSON.stringify({ outputPath: path, startedAt: this.now, pausedAt: null, pausedTotal: 0, userId: owner }),
+        );
+        try {
+          await this.call(page, "start_desktop_recording", () => {
+            if (this.recorder.running) throw "Failed to start recording: busy (0x80070057)";
+            this.recorder.running = path;
+            this.recorder.files.set(path, "partial");
+            this.recorded.push(path);
+          });
+        } catch (failure) {
+          if (before === null) store.remove(storageKeys.recordingInProgress);
+          else store.write(storageKeys.recordingInProgress, before);
+          throw failure;
+        }
+        page.currentPath = path;
+        return path;
+      },
+      stopRecording: async () => {
+        await this.call(page, "stop_desktop_recording", () => this.stopRecorder());
+        const path = page.currentPath;
+        page.currentPath = null;
+        store.remove(storageKeys.recordingInProgress);
+        if (path === null) throw new Error("Failed to stop recording: Error: No recording path found");
+        return path;
+      },
+      runningRecording: async () => {
+        const running = await this.call(page, "is_recording", () => this.recorder.running !== null);
+        const stored = readInProgress(store);
+        if (!running || !stored) return null;
+        page.currentPath = stored.outputPath;
+        return stored;
+      },
+      setRecordingOwner: (userId) => {
+        const stored = readInProgress(store);
+        if (stored) store.write(storageKeys.recordingInProgress, JSON.stringify({ ...stored, userId }));
+      },
+      notifyRecordingStarted: () => this.call(page, "notify_recording_started", () => null),
+      notifyNoteCreated: () => this.call(page, "notify_note_created", () => null),
+      closeWindow: () => this.closePopup(),
+    };
+    const recordings = new PopupRecordings(ports);
+    this.popup = { page, recordings };
+    this.start(() => recordings.adoptRunning());
+  }
+
+  reloadMain() {
+    if (this.main) this.leave(this.main.page);
+    this.openMain();
+  }
+
+  closePopup() {
+    if (this.popup) this.leave(this.popup.page);
+    this.popup = null;
+  }
+
+  // A page that goes cancels its requests to the agent service, which fail while its script
+  // still runs; the native side's answers never reach it.
+  private leave(page: Page) {
+    page.leaving = true;
+    for (const call of this.calls.filter((call) => call.page === page && agentCalls.includes(call.label))) {
+      this.calls.splice(this.calls.indexOf(call), 1);
+      call.settle({ error: new TypeError("Load request cancelled"), failed: true });
+    }
+    page.alive = false;
+  }
+
+  reloadPopup() {
+    this.closePopup();
+    this.openPopup();
+  }
+
+  // Holds the pop-up's script as an open alert would, for `ms`.
+  holdPopup(ms: number) {
+    if (this.popup) this.popup.page.heldUntil = this.now + ms;
+  }
+
+  // Accounts: a sign-in stores a new token and the user in the main window's copy.
+
+  signIn(userId: string) {
+    const token = `token-${userId}-${++this.signIns}`;
+    this.tokens.set(token, userId);
+    const store = this.storage.view("main");
+    store.write(storageKeys.authToken, token);
+    store.write(storageKeys.user, JSON.stringify({ id: userId, username: userId }));
+  }
+
+  signOut() {
+    const store = this.storage.view("main");
+    store.remove(storageKeys.authToken);
+    store.remove(storageKeys.user);
+  }
+
+  // Who owns the recording by the rules, seen from outside: the user signed in at RECORD, else
+  // the first one signed in at a poll after it (a user signed in and out between two polls goes
+  // unseen). Null before RECORD.
+  owner = (): string | null => this.pressed?.userId ?? null;
+
+  signedIn(): string | null {
+    const text = this.storage.copies.main.get(storageKeys.user);
+    return text ? (JSON.parse(text) as { id: string }).id : null;
+  }
+
+  notesOf = (userId: string) => this.notes.get(userId) ?? [];
+
+  // The scheduler.
+
+  private call<T>(page: Page, label: string, effect: () => T, delayMs = 0): Promise<T> {
+    return new Promise<T>((resolve, reject) => {
+      this.calls.push({
+        page,
+        label,
+        due: this.now + delayMs,
+        effect,
+        settle: ({ value, error, failed }) => (failed ? reject(error) : resolve(value as T)),
+      });
+    });
+  }
+
+  pendingCalls = () => this.calls.map((call) => `${call.page.window}:${call.label}`);
+
+  // Completes the first call that may complete; false when none may.
+  async step(): Promise<boolean> {
+    const index = this.calls.findIndex((call) => call.due <= this.now);
+    if (index === -1) return false;
+    const [call] = this.calls.splice(index, 1);
+    let outcome: { value?: unknown; error?: unknown; failed: boolean };
+    try {
+      outcome = { value: call.effect(), failed: false };
+    } catch (error) {
+      outcome = { error, failed: true };
+    }
+    // A closed page's calls still take effect on the native side; it only hears no answer.
+    if (call.page.alive) {
+      const answer = () => call.settle(outcome);
+      if (call.page.heldUntil > this.now) call.page.held.push(answer);
+      else answer();
+    }
+    await flush();
+    this.steps++;
+    const inject = this.onStep.get(this.steps);
+    if (inject) {
+      this.onStep.delete(this.steps);
+      inject();
+      await flush();
+    }
+    return true;
+  }
+
+  // Lets the clock run by one poll: both windows tick.
+  async tick() {
+    this.now += tickMs;
+    if (this.pressed && this.pressed.userId === null) this.pressed.userId = this.signedIn();
+    this.storage.deliver();
+    for (const page of [this.main?.page, this.popup?.page]) {
+      if (page && page.heldUntil <= this.now) page.held.splice(0).forEach((answer) => answer());
+    }
+    await flush();
+    if (this.main) this.main.recordings.tick(this.signedIn() !== null);
+    if (this.popup && this.popup.page.heldUntil <= this.now) this.popup.recordings.tick();
+    await flush();
+  }
+
+  // Runs calls and ticks until `done` holds, or `limitMs` of simulated time have passed.
+  async runUntil(done: () => boolean, limitMs = 600_000) {
+    const until = this.now + limitMs;
+    while (!done() && this.now < until) {
+      if (!(await this.step())) await this.tick();
+    }
+  }
+
+  // Runs an action of a page to its end (or until its page goes).
+  async act<T>(action: () => Promise<T>): Promise<T | undefined> {
+    let ended = false;
+    let result: T | undefined;
+    const running = action().then(
+      (value) => ((result = value), (ended = true)),
+      () => (ended = true),
+    );
+    await flush();
+    await this.runUntil(() => ended, 60_000);
+    void running;
+    return result;
+  }
+
+  // Starts an action of a page without waiting for it.
+  start(action: () => Promise<unknown>) {
+    void action().catch(() => {});
+  }
+
+  async wait(ms: number) {
+    const until = this.now + ms;
+    await this.runUntil(() => this.now >= until);
+  }
+
+  // Nothing left to do: no call waits, nothing records, no recording waits to be processed.
+  quiet = () =>
+    this.calls.length === 0 &&
+    this.recorder.running === null &&
+    ![...this.storage.copies.main.keys(), ...this.storage.copies.popup.keys()].some((key) =>
+      key.startsWith(`${storageKeys.audioToProcess}:`),
+    );
+
+  private stopRecorder() {
+    if (this.stopFailures-- > 0) throw "poisoned lock: another task failed inside";
+    const path = this.recorder.running;
+    if (path) {
+      if (this.loseFileAtStop) this.recorder.files.delete(path);
+      else this.recorder.files.set(path, "whole");
+    }
+    this.recorder.running = null;
+  }
+
+  private pipelinePorts(page: Page): PipelinePorts {
+    const store = this.storage.view(page.window);
+    const session = () => {
+      const user = store.read(storageKeys.user);
+      return { userId: user ? (JSON.parse(user) as { id: string }).id : null, token: store.read(storageKeys.authToken) };
+    };
+    // The native side acts for the user the token names; a user id in the call must match it.
+    const asUser = (token: string | null, userId: string) => {
+      if (token === null || this.tokens.get(token) !== userId) throw "Invalid token";
+    };
+    return {
+      store,
+      now: () => this.now,
+      session,
+      readAudio: (path) =>
+        this.call(page, "read_audio_file", () => {
+          const state = this.recorder.files.get(path);
+          if (!state) throw "Failed to read file: No such file or directory (os error 2)";
+          return btoa(`${recordingId(path)}|${state}`);
+        }),
+      transcribe: async (file) => {
+        this.actedFor.push({ what: "upload", signedIn: session().userId });
+        const [name, state] = (await file.text()).split("|");
+        return this.call(page, "transcribe", () => {
+          this.uploads++;
+          const { refusedUploads, refusedFrom } = this.answers;
+          if (refusedUploads > 0 && (refusedFrom ?? page.window) === page.window) {
+            this.answers.refusedUploads--;
+            throw new Error("Transcription failed (500): refused");
+          }
+          return `Transcript of ${name}${state === "partial" ? " (partial)" : ""}`;
+        });
+      },
+      currentUser: (token) =>
+        this.call(page, "get_current_user", () => {
+          const id = this.tokens.get(token);
+          if (!id) throw new Error("JWT error: InvalidToken");
+          return { id };
+        }),
+      createNote: (userId, request) => {
+        this.actedFor.push({ what: "note", signedIn: session().userId });
+        const token = session().token;
+        return this.call(page, "create_note", () => {
+          asUser(token, userId);
+          const note = {
+            id: this.nextNoteId++,
+            title: request.title,
+            content: request.content ?? null,
+            tags: request.tags ?? null,
+          } as Note;
+          this.notes.set(userId, [note, ...this.notesOf(userId)]);
+          return note;
+        });
+      },
+      notesOf: (userId) => {
+        const token = session().token;
+        return this.call(page, "get_notes", () => {
+          asUser(token, userId);
+          return [...this.notesOf(userId)];
+        });
+      },
+      insertDocument: (userId) => {
+        this.actedFor.push({ what: `document for ${userId}`, signedIn: session().userId });
+        return this.call(page, "insert_document", () => true);
+      },
+      isRecording: () => this.call(page, "is_recording", () => this.recorder.running !== null),
+      stopRecorder: () => this.call(page, "stop_desktop_recording", () => this.stopRecorder()),
+      alert: (text) => {
+        this.alerts.push({ window: page.window, text });
+      },
+      leaving: () => page.leaving,
+      sleep: (ms) => this.call(page, "sleep", () => undefined, ms),
+    };
+  }
+}
+
+const agentCalls = ["transcribe", "insert_document"];
+
+// Lets every answered call's continuation run to its next call.
+const flush = () => new Promise<void>((resolve) => setImmediate(resolve));
