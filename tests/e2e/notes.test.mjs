@@ -199,7 +199,7 @@ test("a refused call shows its fallback text and keeps what was typed", async ()
   await showView(session, "Tasks");
   await showView(session, "Home");
   await waitForText(session, "div", "Failed to load notes");
-  await waitForText(session, "p", "No notes yet");
+  assert.equal(await session.execute(`return document.body.innerText.includes("No notes yet")`), false, "a failed load is no empty list");
   await openCreateDialog(session);
   assert.equal(await fieldValue("#title"), "Kept title");
   assert.equal(await fieldValue("#content"), "Kept content");
