@@ -3,6 +3,7 @@ import {
   DndContext,
   DragOverlay,
   KeyboardSensor,
+  MeasuringStrategy,
   PointerSensor,
   useSensor,
   useSensors,
@@ -37,6 +38,8 @@ export function TasksPage() {
           <DndContext
             sensors={sensors}
             collisionDetection={closestCorners}
+            // Cards change columns mid-drag, so their places are measured afresh as they move.
+            measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
             onDragStart={board.dragStart}
             onDragOver={board.dragOver}
             onDragEnd={board.dragEnd}
