@@ -1,22 +1,33 @@
 // The task board with 500 tasks in the real program: the time from choosing the view to the
-// drawn board, and for drags by pointer from one column to the next, the time from the drop to
-// the board drawn with the card in its new column and to the last stored position.
+// drawn board, and for drags from one column to the next by pointer and by keyboard, the time
+// from the drop to the board drawn with the card in its new column and to the last stored
+// position. Beside the program, a bare WebKitGTK window shows the same markup with the same
+// stylesheet, captured from the program's board, and moves the card with a few lines of script
+// (bare_webview/board_floor.js): the floor. Drops alternate between the two, pair by pair; each
+// is timed, and the CPU its page processes spend on it is counted.
 //
-//   tests/support/services.sh xvfb-run -a node bench/board.mjs build/src/wexo-ai [runs]
-import { resolve } from "node:path";
+//   tests/support/services.sh xvfb-run -a -s "-screen 0 1440x960x24" node bench/board.mjs \
+//     build/src/wexo-ai build/bench/bare_webview build/frontend/dist [runs]
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
 
-import { openBoard, pointerDragStart, pointerDrop, settled, signUp, sql } from "../tests/e2e/support/board.mjs";
+import { focusCard, keys, openBoard, pointerDragStart, pointerDrop, press, settled, signUp, sql } from "../tests/e2e/support/board.mjs";
 import { Session, startDriver } from "../tests/e2e/support/webdriver.mjs";
 
-const program = resolve(process.argv[2] ?? "build/src/wexo-ai");
-const runs = Number(process.argv[3] ?? 5);
+const [program, bare, dist] = process.argv.slice(2, 5).map((path) => resolve(path));
+const runs = Number(process.argv[5] ?? 7);
 const taskCount = 500;
 const columns = ["backlog", "this_week", "today", "done"];
+const windowSize = { width: 1440, height: 960 };
 
-function summary(name, values) {
+const load = () => execFileSync("uptime", { encoding: "utf8" }).trim().replace(/.*load average/, "load average");
+
+function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
-  console.log(`${name}: median ${median.toFixed(0)} ms, min ${sorted[0].toFixed(0)} ms, max ${sorted.at(-1).toFixed(0)} ms`);
+  return { median, text: `median ${median.toFixed(0)} ms (min ${sorted[0].toFixed(0)}, max ${sorted.at(-1).toFixed(0)})` };
 }
 
 // Records in the page when the board last changed and when it shows the expected cards.
@@ -31,71 +42,197 @@ const drawScript = `
   [...document.querySelectorAll("a")].find((a) => a.textContent.trim() === "Tasks").click();
   check();`;
 
-// Once the pointer is released: the time until the card shows in the target column with no
-// floating copy left, and the wall-clock time of the release.
+// Once the drop's input arrives (the pointer's release or the key): the time until the card
+// shows in the target column with no floating copy left, and the wall-clock time of the drop.
 const dropWatchScript = `
-  const [title, column] = arguments;
+  const [title, column, type] = arguments;
   window.__drop = new Promise((resolve) => {
-    addEventListener("pointerup", () => {
-      const [released, wall] = [performance.now(), Date.now()];
+    addEventListener(type, () => {
+      const [dropped, wall] = [performance.now(), Date.now()];
       const check = () => {
         const moved = [...document.getElementById(column).querySelectorAll("[data-slot=task-title]")].some((t) => t.textContent === title);
         if (moved && !document.querySelector("[data-slot=floating-task-card]")) {
-          requestAnimationFrame(() => resolve({ drawn: performance.now() - released, wall }));
+          requestAnimationFrame(() => resolve({ drawn: performance.now() - dropped, wall }));
         } else requestAnimationFrame(check);
       };
       check();
     }, { once: true, capture: true });
   });`;
 
-const driver = await startDriver();
-const session = await Session.start(driver, program);
+// CPU time in ms of the page processes (WebKitWebProcess) started under a driver: what the page
+// spends on script, style, layout and paint, whatever the machine's load makes it wait.
+function pageCpu(driver) {
+  const ticks = 1000 / 100;
+  const stat = (pid) => {
+    try {
+      const text = readFileSync(`/proc/${pid}/stat`, "utf8");
+      return { name: text.slice(text.indexOf("(") + 1, text.lastIndexOf(")")), fields: text.slice(text.lastIndexOf(")") + 2).split(" ") };
+    } catch {
+      return undefined;
+    }
+  };
+  const children = (pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(" ").filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+  let total = 0;
+  const visit = (pid) => {
+    const found = stat(pid);
+    if (found?.name.startsWith("WebKitWebProces")) total += (Number(found.fields[11]) + Number(found.fields[12])) * ticks;
+    for (const child of children(pid)) visit(child);
+  };
+  visit(driver.pid);
+  return total;
+}
+
+const firstTitle = (session, column) =>
+  session.execute(`return document.querySelector("section#" + arguments[0] + " [data-slot=task-title]").textContent`, column);
+
+// One pointer drag of the first card of one column onto the first card of the other.
+async function pointerDropTime(session, driver, [from, to]) {
+  const title = await firstTitle(session, columns[from]);
+  const target = await session.execute(`return document.querySelector("section#" + arguments[0] + " [data-task-id]")`, columns[to]);
+  await pointerDragStart(session, title, target);
+  await session.execute(dropWatchScript, title, columns[to], "pointerup");
+  const cpu = pageCpu(driver);
+  await pointerDrop(session);
+  const drop = await session.executeAsync(`window.__drop.then(arguments[arguments.length - 1])`);
+  return { ...drop, cpu: pageCpu(driver) - cpu };
+}
+
+// The first card of one column picked up with Space, moved to the next column with the right
+// arrow and put down.
+async function keyboardDropTime(session, driver, from) {
+  const to = from + 1;
+  const title = await firstTitle(session, columns[from]);
+  await focusCard(session, title);
+  await press(session, keys.space, keys.right);
+  await session.waitFor(
+    `return [...document.querySelectorAll("section#" + arguments[0] + " [data-slot=task-title]")].some((t) => t.textContent === arguments[1])`,
+    10000,
+    columns[to],
+    title,
+  );
+  await session.execute(dropWatchScript, title, columns[to], "keydown");
+  const cpu = pageCpu(driver);
+  await press(session, keys.space);
+  const drop = await session.executeAsync(`window.__drop.then(arguments[arguments.length - 1])`);
+  await session.waitFor(`return !document.querySelector("[data-slot=floating-task-card]")`);
+  await settled(session);
+  return { ...drop, cpu: pageCpu(driver) - cpu };
+}
+
+// Waits until every position is stored by a statement after the drop; answers the time of the
+// last one from the drop, on the same clock as the page.
+async function storedTime(userId, wall) {
+  for (let attempt = 0; ; attempt++) {
+    const last = Number(sql(`SELECT extract(epoch FROM max(updated_at)) * 1000 FROM tasks WHERE user_id = '${userId}'`));
+    const changed = Number(sql(`SELECT count(*) FROM tasks WHERE user_id = '${userId}' AND updated_at >= to_timestamp(${wall / 1000})`));
+    if (changed === taskCount) return last - wall;
+    if (attempt > 200) throw new Error(`only ${changed} positions stored`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
+// The board's document as the program draws it, with its stylesheets and the floor's script.
+async function writeFloorPage(session, folder) {
+  const page = await session.execute(`
+    return {
+      root: document.getElementById("root").outerHTML,
+      theme: document.documentElement.className,
+      sheets: [...document.querySelectorAll("link[rel=stylesheet]")].map((link) => new URL(link.href).pathname),
+    };`);
+  for (const sheet of page.sheets) {
+    mkdirSync(join(folder, dirname(sheet)), { recursive: true });
+    copyFileSync(join(dist, sheet), join(folder, sheet));
+  }
+  copyFileSync(new URL("./bare_webview/board_floor.js", import.meta.url), join(folder, "board_floor.js"));
+  const links = page.sheets.map((sheet) => `<link rel="stylesheet" href="${sheet}">`).join("");
+  writeFileSync(
+    join(folder, "board.html"),
+    `<!doctype html><html lang="en" class="${page.theme}"><head><meta charset="UTF-8">${links}</head>` +
+      `<body>${page.root}<script src="/board_floor.js"></script></body></html>`,
+  );
+}
+
+// A display of its own for the bare window, so that neither window covers or takes the focus of
+// the other.
+async function startDisplay() {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${windowSize.width}x${windowSize.height}x24`, "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const number = await new Promise((done, fail) => {
+    server.stdio[3].once("data", (chunk) => done(String(chunk).trim()));
+    server.once("exit", () => fail(new Error("Xvfb did not start")));
+  });
+  return { display: `:${number}`, stop: () => server.kill() };
+}
+
+const folder = mkdtempSync(join(tmpdir(), "wexo-board-floor-"));
+const floorDisplay = await startDisplay();
+const appDriver = await startDriver();
+const app = await Session.start(appDriver, program);
+let bareDriver;
+let floor;
 try {
-  const user = await signUp(session, "bench");
+  console.log(`before: ${load()}`);
+  await app.setRect(windowSize);
+  const user = await signUp(app, "bench");
   sql(`INSERT INTO tasks (user_id, title, status, duration_minutes, position)
        SELECT '${user.id}', 'Task ' || i, (ARRAY['backlog', 'this_week', 'today', 'done'])[i % 4 + 1], 20, i / 4
        FROM generate_series(0, ${taskCount - 1}) i`);
 
   const draws = [];
   for (let run = 0; run < runs; run++) {
-    await session.execute(`[...document.querySelectorAll("a")].find((a) => a.textContent.trim() === "Home").click()`);
-    await settled(session);
-    draws.push(await session.executeAsync(drawScript, taskCount));
+    await app.execute(`[...document.querySelectorAll("a")].find((a) => a.textContent.trim() === "Home").click()`);
+    await settled(app);
+    draws.push(await app.executeAsync(drawScript, taskCount));
   }
-  await openBoard(session);
+  await openBoard(app);
 
-  const drawn = [];
+  await writeFloorPage(app, folder);
+  bareDriver = await startDriver({ DISPLAY: floorDisplay.display });
+  floor = await Session.start(bareDriver, bare, [folder, "board.html"]);
+  await floor.setRect(windowSize);
+  await floor.waitFor(`return document.querySelectorAll("[data-task-id]").length === ${taskCount}`);
+
+  const drops = { appPointer: [], floorPointer: [], appKeyboard: [], floorKeyboard: [] };
   const saved = [];
   for (let run = 0; run < runs; run++) {
     // Alternately the first card of Backlog onto the first of This Week, and back.
-    const [from, to] = run % 2 === 0 ? [0, 1] : [1, 0];
-    const title = await session.execute(
-      `return document.querySelector("section#" + arguments[0] + " [data-slot=task-title]").textContent`,
-      columns[from],
-    );
-    const target = await session.execute(`return document.querySelector("section#" + arguments[0] + " [data-task-id]")`, columns[to]);
-    await pointerDragStart(session, title, target);
-    await session.execute(dropWatchScript, title, columns[to]);
-    await pointerDrop(session);
-    const drop = await session.executeAsync(`window.__drop.then(arguments[arguments.length - 1])`);
-    drawn.push(drop.drawn);
-    // Each stored position carries the time of its statement on the same clock as the page.
-    for (let attempt = 0; ; attempt++) {
-      const last = Number(sql(`SELECT extract(epoch FROM max(updated_at)) * 1000 FROM tasks WHERE user_id = '${user.id}'`));
-      const changed = Number(sql(`SELECT count(*) FROM tasks WHERE user_id = '${user.id}' AND updated_at >= to_timestamp(${drop.wall / 1000})`));
-      if (changed === taskCount) {
-        saved.push(last - drop.wall);
-        break;
-      }
-      if (attempt > 200) throw new Error(`only ${changed} positions stored`);
-      await new Promise((done) => setTimeout(done, 50));
+    const way = run % 2 === 0 ? [0, 1] : [1, 0];
+    const pointerDrop = await pointerDropTime(app, appDriver, way);
+    drops.appPointer.push(pointerDrop);
+    saved.push(await storedTime(user.id, pointerDrop.wall));
+    drops.floorPointer.push(await pointerDropTime(floor, bareDriver, way));
+    // Backlog to This Week, This Week to Today, Today to Done, and again.
+    const keyDrop = await keyboardDropTime(app, appDriver, run % 3);
+    drops.appKeyboard.push(keyDrop);
+    await storedTime(user.id, keyDrop.wall);
+    drops.floorKeyboard.push(await keyboardDropTime(floor, bareDriver, run % 3));
+  }
+
+  console.log(`${taskCount} tasks, ${runs} runs each, window ${windowSize.width}×${windowSize.height}`);
+  console.log(`view chosen to board drawn: ${summary(draws).text}`);
+  for (const [name, ours, base] of [
+    ["pointer drop", drops.appPointer, drops.floorPointer],
+    ["keyboard drop", drops.appKeyboard, drops.floorKeyboard],
+  ]) {
+    for (const [what, key] of [["to card drawn in its new column", "drawn"], ["page processes' CPU", "cpu"]]) {
+      const [a, b] = [summary(ours.map((drop) => drop[key])), summary(base.map((drop) => drop[key]))];
+      console.log(`${name} ${what}: wexo-ai ${a.text}; floor ${b.text}; ratio ${(a.median / b.median).toFixed(2)}`);
     }
   }
-  console.log(`${taskCount} tasks, ${runs} runs`);
-  summary("view chosen to board drawn", draws);
-  summary("drop to card drawn in its new column", drawn);
-  summary(`drop to the last of ${taskCount} positions stored`, saved);
+  console.log(`pointer drop to the last of ${taskCount} positions stored: ${summary(saved).text}`);
+  console.log(`after: ${load()}`);
 } finally {
-  await session.end();
-  await driver.stop();
+  await floor?.end();
+  await bareDriver?.stop();
+  await app.end();
+  await appDriver.stop();
+  floorDisplay.stop();
+  rmSync(folder, { recursive: true, force: true });
 }

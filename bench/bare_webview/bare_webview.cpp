@@ -1,13 +1,16 @@
-// A bare WebKitGTK window that shows the built pages' index.html from their folder and prints the
-// moment of its first contentful paint, for comparison with the application's start-up
-// (bench/startup.mjs). The folder is served through a scheme of its own, as the application
-// serves its pages, so that the page's absolute /assets/... names and module scripts load.
+// A bare WebKitGTK window that shows a page of a folder (the built pages' index.html unless named)
+// and prints the moment of its first contentful paint, for comparison with the application's
+// start-up (bench/startup.mjs). The folder is served through a scheme of its own, as the
+// application serves its pages, so that the page's absolute /assets/... names and module scripts
+// load. With --automation, WebKitWebDriver can drive it as it drives the application
+// (bench/board.mjs).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,27 +89,59 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event == WEBKIT_LOAD_FINISHED) ask_first_paint(view);
 }
 
+// The driver's session takes the one window.
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer view) {
+    return WEBKIT_WEB_VIEW(view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "bare_webview");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), view);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder of the built pages>\n", argv[0]);
+    gtk_init(&argc, &argv);
+    bool automation = false;
+    std::vector<char*> operands;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--automation") == 0) {
+            automation = true;
+        } else {
+            operands.push_back(argv[i]);
+        }
+    }
+    if (operands.empty() || operands.size() > 2) {
+        std::fprintf(stderr, "usage: %s [--automation] <folder of the pages> [page]\n", argv[0]);
         return 2;
     }
-    gtk_init(&argc, &argv);
+    const std::string page = std::string(kScheme) + "://localhost/" +
+                             (operands.size() == 2 ? operands[1] : "index.html");
     WebKitWebContext* context = webkit_web_context_get_default();
-    webkit_web_context_register_uri_scheme(context, kScheme, serve_file, argv[1], nullptr);
+    webkit_web_context_register_uri_scheme(context, kScheme, serve_file, operands[0], nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
-    GtkWidget* view = webkit_web_view_new_with_context(context);
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+    if (automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
+    }
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // The driver ends its session by closing the view.
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
     gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bench://localhost/index.html");
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page.c_str());
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -159,7 +159,8 @@ test("a save that fails shows the stored board again and loses no task", async (
     await pointerDragStart(session, "Book hotel", await card(session, "Pack bags"));
     await waitForCardIn("backlog", "Book hotel");
     await pointerDrop(session);
-    // The failed save brings the stored arrangement back.
+    // The failed save says so and brings the stored arrangement back.
+    await session.waitFor(`return document.querySelector("[role=alert]")?.textContent === "Failed to save task positions"`);
     await session.waitFor(`return document.getElementById("this_week").innerText.includes("Book hotel")`);
     assert.deepEqual(await boardColumns(session), start);
     assert.equal(sql(`SELECT is_called FROM refused_moves`), "t", "the save was tried");

@@ -15,6 +15,7 @@ import {
   typeInto,
   waitForText,
 } from "./support/notes.mjs";
+import { fillTextArea } from "./support/workspace.mjs";
 
 let program;
 let session;
@@ -199,7 +200,7 @@ test("a refused call shows its fallback text and keeps what was typed", async ()
   await showView(session, "Tasks");
   await showView(session, "Home");
   await waitForText(session, "div", "Failed to load notes");
-  await waitForText(session, "p", "No notes yet");
+  assert.equal(await session.execute(`return document.body.innerText.includes("No notes yet")`), false, "a failed load is no empty list");
   await openCreateDialog(session);
   assert.equal(await fieldValue("#title"), "Kept title");
   assert.equal(await fieldValue("#content"), "Kept content");
@@ -240,4 +241,62 @@ test("a refused call shows its fallback text and keeps what was typed", async ()
   assert.deepEqual([kept.title, kept.is_favorite], ["Kept title", false]);
   await clickText(session, "button", "Go Back");
   await waitForText(session, "[data-note-card] h3", "Kept title");
+});
+
+test("the dialog stays inside the window with long content, and Create Note is reached and pressed", async () => {
+  await clearNotes();
+  const content = Array.from({ length: 60 }, (_, line) => `Line ${line + 1} of a long note`).join("\n");
+  const start = await session.rect();
+  try {
+    for (const size of [{ width: 1440, height: 960 }, { width: 800, height: 420 }]) {
+      await session.setRect(size);
+      await openCreateDialog(session);
+      await typeInto(session, "#title", `Long at ${size.height}`);
+      await fillTextArea(session, "#content", content);
+      const look = await session.execute(`
+        const panel = document.querySelector("[data-slot=dialog-content]").getBoundingClientRect();
+        const field = document.querySelector("#content");
+        const line = parseFloat(getComputedStyle(field).lineHeight);
+        return { top: panel.top, bottom: panel.bottom, window: innerHeight,
+                 lines: field.clientHeight / line, scrolls: field.scrollHeight > field.clientHeight };`);
+      assert.ok(look.top >= 0 && look.bottom <= look.window, `the dialog stays inside the window: ${JSON.stringify(look)}`);
+      assert.ok(look.scrolls && look.lines < 20, `the content field stops growing and scrolls: ${JSON.stringify(look)}`);
+      // The driver's click scrolls the button into view and fails on one it cannot reach.
+      await session.click(await session.elementWithText("Create Note", `button[@type="submit"]`));
+      await session.waitFor(`return !document.querySelector("[data-slot=dialog-content]")`);
+    }
+  } finally {
+    await session.setRect({ width: start.width, height: start.height });
+    if (await session.execute(`return !!document.querySelector("[data-slot=dialog-content]")`)) await clickText(session, "button", "Cancel");
+  }
+  const stored = await storedNotes(session, owner.token, owner.userId);
+  assert.deepEqual(stored.map((note) => [note.title, note.content]), [["Long at 420", content], ["Long at 960", content]]);
+});
+
+test("a title of one long word breaks inside its card and its note view", async () => {
+  await clearNotes();
+  const word = "Supercalifragilisticexpialidocious".repeat(12);
+  await createNote(session, owner.token, owner.userId, { title: word, content: word });
+  await showView(session, "Tasks");
+  await goHome();
+  await waitForText(session, "[data-note-card] h3", word);
+  const card = await session.execute(`
+    const card = document.querySelector("[data-note-card]");
+    const title = card.querySelector("h3");
+    return { card: card.getBoundingClientRect().width, column: card.parentElement.getBoundingClientRect().width,
+             across: title.scrollWidth - title.clientWidth, clamped: title.scrollHeight > title.clientHeight,
+             lines: Math.round(title.clientHeight / parseFloat(getComputedStyle(title).lineHeight)) };`);
+  assert.ok(card.card <= card.column, `the card keeps to its column: ${JSON.stringify(card)}`);
+  assert.deepEqual([card.across, card.clamped, card.lines], [0, true, 2], "the word breaks onto two lines, then is cut");
+
+  await clickText(session, "[data-note-card] h3", word);
+  await waitForText(session, "h1", word);
+  const view = await session.execute(`
+    const area = document.querySelector("h1").closest(".overflow-y-auto");
+    return { across: area.scrollWidth - area.clientWidth, page: document.documentElement.scrollWidth - innerWidth,
+             title: document.querySelector("h1").getBoundingClientRect().width, column: document.querySelector("h1").parentElement.getBoundingClientRect().width };`);
+  assert.deepEqual([view.across, view.page], [0, 0], `nothing runs out sideways: ${JSON.stringify(view)}`);
+  assert.ok(view.title <= view.column);
+  await clickText(session, "button", "Back to Notes");
+  await waitForText(session, "h1", "My Notes");
 });

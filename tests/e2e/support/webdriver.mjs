@@ -111,11 +111,12 @@ export class Session {
     this.id = id;
   }
 
-  static async start(driver, program = binary) {
+  // `args` follow --automation on the program's command line.
+  static async start(driver, program = binary, args = []) {
     const answer = await request(driver.base, "POST", "/session", {
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary: program, args: ["--automation", ...args] },
         },
       },
     });

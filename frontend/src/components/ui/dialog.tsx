@@ -32,7 +32,8 @@ export function DialogContent({ className, children, ...props }: ComponentProps<
         data-slot="dialog-content"
         aria-describedby={undefined}
         className={mergeClasses(
-          "fixed top-[50%] left-[50%] z-50 grid w-full max-w-[calc(100%-2rem)] translate-x-[-50%] translate-y-[-50%] gap-4 rounded-lg border bg-background p-6 shadow-lg sm:max-w-lg",
+          // Never taller than the window: what does not fit scrolls.
+          "fixed top-[50%] left-[50%] z-50 grid max-h-[calc(100%-2rem)] w-full max-w-[calc(100%-2rem)] translate-x-[-50%] translate-y-[-50%] gap-4 overflow-x-hidden overflow-y-auto rounded-lg border bg-background p-6 shadow-lg sm:max-w-lg",
           "data-[state=open]:animate-[dialog-zoom-in_200ms_ease-out] data-[state=closed]:animate-[dialog-zoom-out_200ms_ease-in]",
           className,
         )}

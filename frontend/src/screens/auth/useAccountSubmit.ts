@@ -1,8 +1,9 @@
 import { useState, type FormEvent } from "react";
 import { authService, type AuthResponse } from "../../services/auth.service";
+import { accountFailureText } from "./account-failure";
 
 // The submit of an account form: one request at a time; an answer stores the session, a refusal
-// shows its text and keeps everything typed.
+// shows its text (without the database client's own words) and keeps everything typed.
 export function useAccountSubmit(
   send: () => Promise<AuthResponse>,
   onSuccess: () => void,
@@ -23,7 +24,7 @@ export function useAccountSubmit(
       onSuccess();
     } catch (failure) {
       console.error(logLine, failure);
-      setError(failure instanceof Error ? failure.message : fallback);
+      setError(accountFailureText(failure, fallback));
     } finally {
       setBusy(false);
     }

@@ -16,6 +16,9 @@ export interface CreateNoteDialogProps {
   onNoteCreated: () => void;
 }
 
+// The content field grows with what is typed up to this many lines, then scrolls.
+const contentLines = 12;
+
 // Mounted with the frame, so what was typed outlives closing the dialog.
 export function CreateNoteDialog({ open, onOpenChange, onNoteCreated }: CreateNoteDialogProps) {
   const [title, setTitle] = useState("");
@@ -54,11 +57,12 @@ export function CreateNoteDialog({ open, onOpenChange, onNoteCreated }: CreateNo
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent className="sm:max-w-[500px]">
+      {/* The header stays while the form scrolls; the form's inset keeps the fields' focus rings in view. */}
+      <DialogContent className="flex flex-col sm:max-w-[500px]">
         <DialogHeader>
           <DialogTitle>Create New Note</DialogTitle>
         </DialogHeader>
-        <form onSubmit={(event) => void submit(event)} className="space-y-4">
+        <form onSubmit={(event) => void submit(event)} className="-m-1 min-h-0 flex-1 space-y-4 overflow-y-auto p-1">
           {error && (
             <div className="rounded border border-red-200 bg-red-50 p-3 text-sm text-red-600 dark:border-red-800 dark:bg-red-900/20 dark:text-red-400">
               {error}
@@ -84,6 +88,7 @@ export function CreateNoteDialog({ open, onOpenChange, onNoteCreated }: CreateNo
               onChange={(event) => setContent(event.target.value)}
               disabled={busy}
               rows={5}
+              maxLines={contentLines}
             />
           </div>
           <div className="space-y-2">

@@ -25,7 +25,8 @@ export function HomePage({ onNoteClick }: HomePageProps) {
     );
   }
 
-  const empty = notes.length === 0 && processingNotes.length === 0;
+  // A failed load shows its failure alone: it never passes for an empty list.
+  const empty = !error && notes.length === 0 && processingNotes.length === 0;
   return (
     <div className="flex h-screen w-full flex-col overflow-hidden bg-gradient-to-br from-neutral-50 to-neutral-100 dark:from-neutral-900 dark:to-neutral-950">
       <header className="border-b border-neutral-200/50 bg-white/80 px-8 py-6 backdrop-blur-sm dark:border-neutral-700/50 dark:bg-neutral-900/80">

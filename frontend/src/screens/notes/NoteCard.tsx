@@ -22,10 +22,10 @@ export function NoteCard({ note, onToggleFavorite, onClick }: NoteCardProps) {
       style={{ backgroundColor: background, color: texts.card }}
     >
       {note.is_favorite && <Star className="absolute top-3 right-3 size-4 fill-yellow-500 text-yellow-500" />}
-      <h3 className="mb-3 line-clamp-2 pr-6 text-lg font-semibold">{note.title}</h3>
+      <h3 className="mb-3 line-clamp-2 pr-6 text-lg font-semibold wrap-anywhere">{note.title}</h3>
       <div className="mb-4 min-h-[60px]">
         {note.content ? (
-          <p className="line-clamp-3 text-sm opacity-80" style={{ color: texts.content }}>
+          <p className="line-clamp-3 text-sm opacity-80 wrap-anywhere" style={{ color: texts.content }}>
             {note.content}
           </p>
         ) : (

@@ -110,7 +110,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
               />
             </div>
           )}
-          <h1 className="mb-6 text-4xl font-bold text-neutral-900 dark:text-white">{note.title}</h1>
+          <h1 className="mb-6 text-4xl font-bold text-neutral-900 wrap-anywhere dark:text-white">{note.title}</h1>
           <div className="mb-8 flex flex-wrap gap-4 text-sm text-neutral-600 dark:text-neutral-400">
             <span className="flex items-center gap-1.5">
               <Calendar className="size-4" />
@@ -139,7 +139,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
             </div>
           )}
           {note.content ? (
-            <div className="text-lg leading-relaxed whitespace-pre-wrap text-neutral-700 dark:text-neutral-300">
+            <div className="text-lg leading-relaxed whitespace-pre-wrap text-neutral-700 wrap-anywhere dark:text-neutral-300">
               {note.content}
             </div>
           ) : (

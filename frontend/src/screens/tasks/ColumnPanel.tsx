@@ -1,5 +1,6 @@
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { CircleCheck } from "lucide-react";
+import { memo, useMemo } from "react";
 import { Button } from "../../components/ui/button";
 import { Progress } from "../../components/ui/progress";
 import { type BoardCard, type ColumnId, percentage, taskCountText } from "./board";
@@ -10,14 +11,25 @@ export interface ColumnPanelProps {
   column: { id: ColumnId; title: string };
   cards: BoardCard[];
   addText: string;
-  onAddTextChange: (text: string) => void;
-  onAdd: () => void;
-  onToggle: (columnId: ColumnId, taskId: number) => void;
-  onClear: () => void;
+  onAddTextChange: (columnId: ColumnId, text: string) => void;
+  // Called with the text the field shows when Enter is pressed.
+  onAdd: (columnId: ColumnId, typed: string) => unknown;
+  onToggle: (columnId: ColumnId, taskId: number) => unknown;
+  onClear: (columnId: ColumnId) => unknown;
 }
 
-// One column's box: its header, progress or count, add field, drop zone and "All Clear".
-export function ColumnPanel({ column, cards, addText, onAddTextChange, onAdd, onToggle, onClear }: ColumnPanelProps) {
+// One column's box: its header, progress or count, add field, drop zone and "All Clear". Drawn
+// again only when its own inputs change, so a drop in one column leaves the others alone.
+export const ColumnPanel = memo(function ColumnPanel({
+  column,
+  cards,
+  addText,
+  onAddTextChange,
+  onAdd,
+  onToggle,
+  onClear,
+}: ColumnPanelProps) {
+  const items = useMemo(() => cards.map((card) => card.id), [cards]);
   const count = cards.length;
   const done = cards.filter((card) => card.completed).length;
   const percent = percentage(done, count);
@@ -54,15 +66,15 @@ export function ColumnPanel({ column, cards, addText, onAddTextChange, onAdd, on
         data-column={column.id}
         value={addText}
         placeholder="Type task name and press Enter..."
-        onChange={(event) => onAddTextChange(event.target.value)}
+        onChange={(event) => onAddTextChange(column.id, event.target.value)}
         onKeyDown={(event) => {
-          if (event.key === "Enter" && !event.nativeEvent.isComposing) onAdd();
+          if (event.key === "Enter" && !event.nativeEvent.isComposing) onAdd(column.id, event.currentTarget.value);
         }}
         className="w-full rounded-md border bg-muted/30 px-3 py-2 text-xs md:text-sm outline-none focus:border-ring focus:ring-2 focus:ring-ring/20"
       />
       <div className="my-3 h-px bg-border/60" />
       <TaskColumn column={column}>
-        <SortableContext id={column.id} items={cards.map((card) => card.id)} strategy={verticalListSortingStrategy}>
+        <SortableContext id={column.id} items={items} strategy={verticalListSortingStrategy}>
           {cards.map((card, index) => (
             <TaskCard key={card.id} task={card} index={index} columnId={column.id} onToggle={onToggle} />
           ))}
@@ -74,11 +86,11 @@ export function ColumnPanel({ column, cards, addText, onAddTextChange, onAdd, on
         )}
       </TaskColumn>
       {count > 0 && (
-        <Button variant="secondary" size="sm" onClick={onClear} className="mt-3 w-full text-xs md:text-sm">
+        <Button variant="secondary" size="sm" onClick={() => onClear(column.id)} className="mt-3 w-full text-xs md:text-sm">
           <CircleCheck className="size-4 md:size-5" />
           All Clear
         </Button>
       )}
     </section>
   );
-}
+});

@@ -94,14 +94,81 @@ describe("adding a task", () => {
     expect(field.value).toBe("");
   });
 
-  it("keeps the typed text when the call fails", async () => {
-    const { view } = await showBoard(async (command) => (command === "create_task" ? Promise.reject("Invalid token") : []));
+  it("keeps the typed text when the call fails, says so, and clears the failure on the next add", async () => {
+    let refuse = true;
+    const { view } = await showBoard(async (command, args) => {
+      if (command !== "create_task") return [];
+      if (refuse) return Promise.reject("Invalid token");
+      return task(9, (args as { request: { title: string } }).request.title, "backlog");
+    });
     const field = view.container.querySelector<HTMLInputElement>("input[data-column=backlog]")!;
-    fireEvent.change(field, { target: { value: "Buy milk" } });
+    fireEvent.change(field, { target: { value: " Buy milk" } });
     fireEvent.keyDown(field, { key: "Enter" });
     await waitFor(() => expect(errors).toEqual([["Failed to create task:", "Invalid token"]]));
-    expect(field.value).toBe("Buy milk");
+    expect(field.value).toBe(" Buy milk");
+    expect(view.getByRole("alert").textContent).toBe("Failed to create task");
     expect(view.getAllByText("Drop tasks here or type above")).toHaveLength(4);
+
+    refuse = false;
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(view.queryByRole("alert")).toBeNull();
+    await waitFor(() => expect(view.getByText("Buy milk")).toBeTruthy());
+  });
+
+  // Each step is one event on the Today field or one answer of the native side, in order.
+  type Step = ["type", string] | ["enter"] | ["answer", number] | ["refuse", number];
+  it.each<[string, Step[], { sent: string[]; cards: string[]; field: string; failure?: string }]>([
+    [
+      "the next title typed and sent before the first is answered",
+      [["type", "Update dependencies"], ["enter"], ["type", "Book flights"], ["enter"], ["answer", 0], ["answer", 1]],
+      { sent: ["Update dependencies", "Book flights"], cards: ["Update dependencies", "Book flights"], field: "" },
+    ],
+    [
+      "answers arriving before the next title",
+      [["type", "Update dependencies"], ["enter"], ["answer", 0], ["type", "Book flights"], ["enter"], ["answer", 1]],
+      { sent: ["Update dependencies", "Book flights"], cards: ["Update dependencies", "Book flights"], field: "" },
+    ],
+    ["Enter twice quickly", [["type", "Buy milk"], ["enter"], ["enter"], ["answer", 0]], { sent: ["Buy milk"], cards: ["Buy milk"], field: "" }],
+    [
+      "a refusal while the next title is being typed",
+      [["type", "Buy milk"], ["enter"], ["type", "Call Ann"], ["refuse", 0]],
+      { sent: ["Buy milk"], cards: [], field: "Call Ann", failure: "Failed to create task" },
+    ],
+    [
+      "the first refused after the second was sent",
+      [["type", "Buy milk"], ["enter"], ["type", "Call Ann"], ["enter"], ["refuse", 0], ["answer", 1]],
+      { sent: ["Buy milk", "Call Ann"], cards: ["Call Ann"], field: "Buy milk", failure: "Failed to create task" },
+    ],
+  ])("each Enter sends the text shown then, once: %s", async (_name, steps, expected) => {
+    const pending: { title: string; answer: (value: unknown) => void; refuse: (error: unknown) => void }[] = [];
+    const { calls, column, view } = await showBoard((command, args) => {
+      if (command !== "create_task") return Promise.resolve([]);
+      const title = (args as { request: { title: string } }).request.title;
+      return new Promise((answer, refuse) => pending.push({ title, answer, refuse }));
+    });
+    const field = view.container.querySelector<HTMLInputElement>("input[data-column=today]")!;
+    for (const [step, value] of steps) {
+      if (step === "type") fireEvent.change(field, { target: { value: field.value + value } });
+      else if (step === "enter") {
+        fireEvent.keyDown(field, { key: "Enter" });
+        expect(field.value).toBe("");
+      } else {
+        const call = pending[value];
+        const refusals = errors.length;
+        if (step === "answer") {
+          call.answer(task(100 + value, call.title, "today"));
+          await waitFor(() => expect(column("today").getByText(call.title)).toBeTruthy());
+        } else {
+          call.refuse("Failed: connection lost");
+          await waitFor(() => expect(errors).toHaveLength(refusals + 1));
+        }
+      }
+    }
+    expect(calls.slice(1).map((call) => (call.args as { request: { title: string } }).request.title)).toEqual(expected.sent);
+    const titles = [...view.container.querySelectorAll("section#today [data-slot=task-title]")].map((title) => title.textContent);
+    expect(titles).toEqual(expected.cards);
+    expect(field.value).toBe(expected.field);
+    expect(view.queryByRole("alert")?.textContent).toBe(expected.failure);
   });
 });
 
@@ -118,8 +185,10 @@ it.each([
   expect(column("backlog").getByRole("button", { name: "Mark as done" })).toBeTruthy();
 });
 
-it("a failed load leaves the columns empty", async () => {
+it("a failed load says so and shows no columns that would pass for empty ones", async () => {
   const { view } = await showBoard(() => Promise.reject("Failed to fetch tasks: gone"));
   expect(errors).toEqual([["Failed to load tasks:", "Failed to fetch tasks: gone"]]);
-  expect(view.getAllByText("Drop tasks here or type above")).toHaveLength(4);
+  expect(view.getByRole("alert").textContent).toBe("Failed to load tasks");
+  expect(view.queryByText("Drop tasks here or type above")).toBeNull();
+  expect(view.container.querySelector("input[data-column]")).toBeNull();
 });

@@ -10,9 +10,10 @@ import {
 } from "@dnd-kit/core";
 import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
 import { taskColumns } from "./board";
+import { BoardFailure } from "./BoardFailure";
 import { ColumnPanel } from "./ColumnPanel";
 import { FloatingTaskCard } from "./FloatingTaskCard";
-import { useTaskBoard } from "./useTaskBoard";
+import { boardFailures, useTaskBoard } from "./useTaskBoard";
 
 // The task board: four columns of cards to add, complete, drag and clear.
 export function TasksPage() {
@@ -30,6 +31,9 @@ export function TasksPage() {
         </h1>
         {board.loading ? (
           <div className="flex min-h-[200px] items-center justify-center text-muted-foreground">Loading tasks...</div>
+        ) : board.loadFailed ? (
+          // Columns that were never loaded would pass for empty ones.
+          <BoardFailure text={boardFailures.load} />
         ) : (
           <DndContext
             sensors={sensors}
@@ -41,6 +45,7 @@ export function TasksPage() {
             onDragEnd={board.dragEnd}
             onDragCancel={board.dragCancel}
           >
+            {board.failure && <BoardFailure text={board.failure} />}
             <div className="grid grid-cols-1 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4 gap-4 md:gap-5 lg:gap-6">
               {taskColumns.map((column) => (
                 <ColumnPanel
@@ -48,10 +53,10 @@ export function TasksPage() {
                   column={column}
                   cards={board.columns[column.id]}
                   addText={board.addTexts[column.id]}
-                  onAddTextChange={(text) => board.setAddText(column.id, text)}
-                  onAdd={() => void board.addTask(column.id)}
+                  onAddTextChange={board.setAddText}
+                  onAdd={board.addTask}
                   onToggle={board.toggleTask}
-                  onClear={() => void board.clearColumn(column.id)}
+                  onClear={board.clearColumn}
                 />
               ))}
             </div>
