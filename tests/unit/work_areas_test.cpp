@@ -1,8 +1,10 @@
 #include "auth/work_areas.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -20,10 +22,27 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kSignIn = std::size_t{19456} << 10;  // a sign-in hash's 19 MiB
 constexpr std::size_t kSmall = std::size_t{64} << 10;
 
-// Whether the area's first page is still mapped into the process.
-bool mapped(std::uint8_t* area) {
-    unsigned char resident = 0;
-    return mincore(area, 1, &resident) == 0;
+// The test's threads are not the only ones that map memory (the web engine linked into the
+// tests starts its own), so an unmapped area may soon be mapped again by another. An area is
+// still ours while it holds the marker the test wrote into it; the read goes through the kernel,
+// so an unmapped or inaccessible address is a failed read rather than a crash.
+constexpr std::array<std::uint8_t, 64> kMarker = [] {
+    std::array<std::uint8_t, 64> marker{};
+    for (std::size_t i = 0; i < marker.size(); ++i) marker[i] = static_cast<std::uint8_t>(0xA5 ^ i);
+    return marker;
+}();
+
+void mark(std::uint8_t* area) {
+    std::memcpy(area, kMarker.data(), kMarker.size());
+}
+
+bool still_ours(std::uint8_t* area) {
+    std::array<std::uint8_t, kMarker.size()> read{};
+    const iovec local{read.data(), read.size()};
+    const iovec remote{area, read.size()};
+    return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) ==
+               static_cast<ssize_t>(read.size()) &&
+           read == kMarker;
 }
 
 // Steps of several hashes, as their takes and give-backs interleave. A take names the holder
@@ -105,10 +124,10 @@ TEST(WorkAreas, EachTakerHasItsAreaToItself) {
 // Waits, without a bound on how long the machine takes, for the area to be unmapped.
 void await_unmapped(std::uint8_t* area) {
     const auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (mapped(area) && std::chrono::steady_clock::now() < give_up) {
+    while (still_ours(area) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_FALSE(mapped(area));
+    EXPECT_FALSE(still_ours(area));
 }
 
 // Once the hashes stop, the areas kept go back to the system; an area still in use stays.
@@ -118,9 +137,11 @@ TEST(WorkAreas, KeptAreasAreUnmappedOnceNoneIsGivenBack) {
     std::uint8_t* second = areas.take(kSmall);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    mark(first);
+    mark(second);
     areas.give_back(first, kSignIn);
     await_unmapped(first);
-    EXPECT_TRUE(mapped(second));
+    EXPECT_TRUE(still_ours(second));
     areas.give_back(second, kSmall);
     await_unmapped(second);
 
