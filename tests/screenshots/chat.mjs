@@ -64,7 +64,7 @@ try {
   await typeInto(session, await field(), "And tomorrow?" + keys.enter);
   await waitForText(session, "Please make sure the agent API is running at base_url");
   await session.execute(`[...document.querySelectorAll('[data-role="assistant"]')].at(-1).scrollIntoView()`);
-  await shoot(session, "chat-failure", 500);
+  await shoot(session, "chat-failure", 1500);
 
   await openView(session, "Extensions");
   await waitForText(session, "Available MCP Servers");
