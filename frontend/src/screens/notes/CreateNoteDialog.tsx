@@ -37,7 +37,7 @@ export function CreateNoteDialog({ open, onOpenChange, onNoteCreated }: CreateNo
     }
     setBusy(true);
     try {
-      const user = authService.getUser();
+      const user = authService.signedInUser();
       if (!user) {
         setError("User not authenticated");
         return;

@@ -15,7 +15,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
   const { note, loading, error, setError, loadNote } = useNote(noteId);
 
   const toggleFavorite = async () => {
-    const user = authService.getUser();
+    const user = authService.signedInUser();
     if (!note || !user) return;
     try {
       await noteService.toggleFavorite(note.id, user.id);
@@ -27,7 +27,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
 
   const deleteNote = async () => {
     if (!note || !confirm("Are you sure you want to delete this note?")) return;
-    const user = authService.getUser();
+    const user = authService.signedInUser();
     if (!user) return;
     try {
       await noteService.deleteNote(note.id, user.id);
