@@ -3,6 +3,7 @@ import { Button } from "../../components/ui/button";
 import { mergeClasses } from "../../lib/merge-classes";
 import { authService } from "../../services/auth.service";
 import { noteService } from "../../services/note.service";
+import { favoriteToggleLabel } from "./card-rules";
 import { noteTime, wasUpdated } from "./note-times";
 import { useNote } from "./use-note";
 
@@ -76,6 +77,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
               variant="ghost"
               size="sm"
               data-favorite-toggle
+              aria-label={favoriteToggleLabel(note.is_favorite)}
               onClick={() => void toggleFavorite()}
             >
               {/* Colours on the icons: the page's plain button rules set the buttons' own text colour. */}
@@ -90,6 +92,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
               variant="ghost"
               size="sm"
               data-delete-note
+              aria-label="Delete note"
               onClick={() => void deleteNote()}
               className="group"
             >
