@@ -5,7 +5,7 @@ import { after, before, test } from "node:test";
 
 import { startGitHubStandIn } from "./support/github-stand-in.mjs";
 import { Session, startDriver, tempFolder } from "./support/webdriver.mjs";
-import { bodyText, openView, signUp, typeInto, waitForText } from "./support/workspace.mjs";
+import { bodyText, keys, openView, signUp, typeInto, waitForText } from "./support/workspace.mjs";
 
 const accepted = "ghp_s3cr3t_accepted_token";
 const refused = "ghp_s3cr3t_refused_token";
@@ -82,6 +82,17 @@ test("a refused token shows Invalid GitHub token, never asks GitHub for the acco
   assert.ok(github.nativeRequests()[0].headers.authorization === `Bearer ${refused}`);
   assert.equal(github.pageRequests().length, 0);
   assert.deepEqual(await storedConnections(), []);
+});
+
+test("Enter in the token field connects as the button does, and does nothing while the token is blank", async () => {
+  await openConnections();
+  github.reset();
+  const field = Object.values(await tokenField())[0];
+  await typeInto(session, field, `   ${keys.enter}`);
+  await typeInto(session, field, `${refused}${keys.enter}`);
+  await waitForText(session, "Invalid GitHub token");
+  assert.equal(github.nativeRequests().length, 1);
+  assert.ok(github.nativeRequests()[0].headers.authorization === `Bearer    ${refused}`);
 });
 
 test("a GitHub that fails or cannot be reached stores nothing", async (t) => {

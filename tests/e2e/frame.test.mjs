@@ -6,12 +6,15 @@ import {
   register,
   signIn,
   startApp,
+  storedKeys,
   storeSessionAndReload,
   uniqueName,
   waitForFrame,
   waitForText,
 } from "./support/session.mjs";
 import { leaveRail, openRail, waitForRail } from "./support/rail.mjs";
+import { breakCardDates, breakFrameEntries, mendCardDates } from "./support/render-failures.mjs";
+import { blur, focusedLabel, pressKey, tabTo } from "./support/keyboard.mjs";
 import { keys } from "./support/webdriver.mjs";
 
 let app;
@@ -60,12 +63,41 @@ test("on a wide window the rail shows icons only until the pointer enters it", a
   assert.deepEqual(await waitForMeasure(60), { railWidth: 60, railShown: true, barShown: false, labelShown: false, name: false });
 });
 
+test("on a wide window the rail opens while the keyboard moves through its entries", async () => {
+  await session.moveTo({ x: 900, y: 400 });
+  await waitForMeasure(60);
+  await blur(session);
+  await tabTo(session, "(element) => element.getAttribute('aria-label') === 'Home'");
+  assert.equal((await waitForMeasure(300)).labelShown, true);
+  await tabTo(session, "(element) => !element.closest('[data-testid=sidebar-rail]')");
+  assert.equal((await waitForMeasure(60)).labelShown, false);
+});
+
 test("the entries switch the view", async () => {
   await session.click(await session.elementWithText("Settings", "a"));
   await waitForText(session, "Account Settings");
   await session.click(await session.elementWithText("Home", "a"));
   await waitForText(session, "Frame note");
   assert.ok(!(await bodyText(session)).includes("Account Settings"));
+});
+
+test("a screen that fails to draw shows the failure screen beside a usable sidebar; Reload draws it again", async () => {
+  const choose = async (label) => {
+    await openRail(session);
+    await session.click(await session.elementWithText(label, "a"));
+    await leaveRail(session);
+  };
+  await breakCardDates(session);
+  await choose("Settings");
+  await choose("Home");
+  await waitForText(session, "Something went wrong");
+  await choose("Settings");
+  await waitForText(session, "Account Settings");
+  await choose("Home");
+  await waitForText(session, "Something went wrong");
+  await mendCardDates(session);
+  await session.click(await session.elementWithText("Reload", "button"));
+  await waitForText(session, "Frame note");
 });
 
 test("the dock's options show once its button is pressed and stay after use", async () => {
@@ -127,6 +159,25 @@ test("a narrow window shows the top bar; the overlay stays open after an entry u
   await session.waitFor("return window.innerWidth >= 768");
 });
 
+test("on a narrow window the menu opens, leads to an entry and closes by keyboard", async () => {
+  await session.setRect({ width: 700, height: 800 });
+  await session.waitFor("return window.innerWidth < 768");
+  await blur(session);
+  await tabTo(session, "(element) => element.getAttribute('aria-label') === 'Open menu'");
+  await pressKey(session, keys.enter);
+  await session.waitFor("return !!document.querySelector('[data-testid=sidebar-overlay]')");
+  await tabTo(session, "(element) => element.getAttribute('aria-label') === 'Close menu'", { most: 1 });
+  await tabTo(session, "(element) => element.closest('[data-testid=sidebar-overlay]') && element.textContent === 'Settings'");
+  await pressKey(session, keys.enter);
+  await waitForText(session, "Account Settings");
+  await tabTo(session, "(element) => element.getAttribute('aria-label') === 'Close menu'", { back: true });
+  assert.equal(await focusedLabel(session), "Close menu");
+  await pressKey(session, keys.space);
+  await session.waitFor("return !document.querySelector('[data-testid=sidebar-overlay]')");
+  await session.setRect({ width: 1200, height: 800 });
+  await session.waitFor("return window.innerWidth >= 768");
+});
+
 test("a selected note keeps the content area: a view chosen meanwhile shows after Back, and the note survives a logout", async () => {
   // Each entry is clicked on the opened rail, and the rail is narrow and still again before a
   // click in the content, so no click lands while the content moves.
@@ -152,4 +203,19 @@ test("a selected note keeps the content area: a view chosen meanwhile shows afte
   await waitForText(session, "Back to Notes");
   await session.click(await session.elementWithText("Back to Notes", "button"));
   await waitForText(session, "My Notes");
+});
+
+test("a failure outside the content area shows the failure screen over the window; Sign in again leads to sign-in", async () => {
+  await session.setRect({ width: 1200, height: 800 });
+  await breakFrameEntries(session);
+  await session.click(await session.elementWithText("Settings", "a"));
+  await waitForText(session, "Something went wrong");
+  assert.equal((await session.elements("[data-testid=sidebar-rail]")).length, 0);
+  await session.click(await session.elementWithText("Sign in again", "button"));
+  await waitForText(session, "Enter your credentials to access your account");
+  assert.deepEqual(await storedKeys(session), []);
+  // A fresh page, without the broken entries.
+  await session.call("POST", "/refresh", {});
+  await signIn(session, dora.username, dora.password);
+  await waitForFrame(session);
 });

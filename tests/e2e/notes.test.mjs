@@ -15,6 +15,8 @@ import {
   typeInto,
   waitForText,
 } from "./support/notes.mjs";
+import { blur, focusedLabel, pressKey, tabTo } from "./support/keyboard.mjs";
+import { keys } from "./support/webdriver.mjs";
 import { fillTextArea } from "./support/workspace.mjs";
 
 let program;
@@ -297,6 +299,38 @@ test("a title of one long word breaks inside its card and its note view", async 
              title: document.querySelector("h1").getBoundingClientRect().width, column: document.querySelector("h1").parentElement.getBoundingClientRect().width };`);
   assert.deepEqual([view.across, view.page], [0, 0], `nothing runs out sideways: ${JSON.stringify(view)}`);
   assert.ok(view.title <= view.column);
+  await clickText(session, "button", "Back to Notes");
+  await waitForText(session, "h1", "My Notes");
+});
+
+test("by keyboard: Tab reaches a card, Enter opens its note; the card's star shows on focus and Space toggles it", async () => {
+  await clearNotes();
+  await createNote(session, owner.token, owner.userId, { title: "Older note" });
+  await createNote(session, owner.token, owner.userId, { title: "Keyboard note", color: "#BFDBFE" });
+  await showView(session, "Tasks");
+  await goHome();
+  await waitForText(session, "[data-note-card] h3", "Keyboard note");
+  await blur(session);
+
+  await tabTo(session, "(element) => element.closest('[data-note-card]')");
+  const focusedCard = `document.activeElement.closest("[data-note-card]")`;
+  assert.equal(await session.execute(`return ${focusedCard}.querySelector("h3").textContent`), "Keyboard note");
+  // The ring comes with the card's shadow transition.
+  await session.waitFor(`return getComputedStyle(${focusedCard}).boxShadow.includes(" 0px 0px 0px 3px")`, 3000);
+
+  await tabTo(session, "(element) => element.matches('[data-favorite-toggle]')", { most: 1 });
+  assert.equal(await focusedLabel(session), "Add to favorites");
+  assert.equal(await session.execute("return getComputedStyle(document.activeElement).opacity"), "1");
+  await pressKey(session, keys.space);
+  await session.waitFor(`return !!document.querySelector("[data-note-card] [aria-label='Remove from favorites']")`);
+
+  await tabTo(session, "(element) => element.matches('h3 a') && element.textContent === 'Keyboard note'", { back: true });
+  await pressKey(session, keys.enter);
+  await waitForText(session, "h1", "Keyboard note");
+  assert.deepEqual(
+    await session.execute(`return [...document.querySelectorAll("[data-favorite-toggle], [data-delete-note]")].map((b) => b.getAttribute("aria-label"))`),
+    ["Remove from favorites", "Delete note"],
+  );
   await clickText(session, "button", "Back to Notes");
   await waitForText(session, "h1", "My Notes");
 });

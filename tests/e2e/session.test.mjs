@@ -140,7 +140,7 @@ test("markup, right-to-left text and emoji in a full name show as text", async (
   await switchTo("Sign In");
 });
 
-test("a damaged stored token or a stored user that is not JSON leads to sign-in and removes both keys", async () => {
+test("a damaged stored token or a stored user that is no user leads to sign-in and removes both keys", async () => {
   const { token, user } = await register(session, {
     username: uniqueName("bea_"),
     email: `${uniqueName("bea")}@example.com`,
@@ -149,13 +149,32 @@ test("a damaged stored token or a stored user that is not JSON leads to sign-in 
   for (const stored of [
     { token: `${token.slice(0, -4)}AAAA`, user: JSON.stringify(user) },
     { token, user: "{not json" },
+    { token, user: null },
+    { token, user: "null" },
+    { token, user: "{}" },
+    { token, user: JSON.stringify({ ...user, id: 5 }) },
   ]) {
     await storeSessionAndReload(session, stored);
     await waitForText(session, "Enter your credentials to access your account");
-    assert.deepEqual(await storedKeys(session), [], stored.user.slice(0, 10));
+    assert.deepEqual(await storedKeys(session), [], String(stored.user).slice(0, 10));
   }
   await storeSessionAndReload(session, { token, user: JSON.stringify(user) });
   await waitForFrame(session);
+  await session.click(await link("Logout"));
+});
+
+test("a stored user whose shown fields are not text still shows the settings screen", async () => {
+  const { token, user } = await register(session, {
+    username: uniqueName("eve_"),
+    email: `${uniqueName("eve")}@example.com`,
+    password: "pw-s3cr3t-6",
+  });
+  await storeSessionAndReload(session, { token, user: JSON.stringify({ ...user, username: { x: 1 }, full_name: [1] }) });
+  await waitForFrame(session);
+  await session.click(await link("Settings"));
+  await waitForText(session, user.id);
+  const shown = await bodyText(session);
+  assert.ok(shown.includes("Account Settings") && shown.includes(user.email) && !shown.includes("Full Name"), shown);
   await session.click(await link("Logout"));
 });
 

@@ -1,10 +1,11 @@
 // Screenshots of what the screens show when the database goes away, of the create-note dialog
-// with long content, and of a title of one long word, written to WEXO_SHOTS (default
-// /tmp/wexo-shots):
+// with long content, of a title of one long word, and of the frame when drawing fails, written
+// to WEXO_SHOTS (default /tmp/wexo-shots):
 //   tests/support/services.sh xvfb-run -a env WEXO_BINARY=build/src/wexo-ai node tests/screenshots/failures.mjs
 import { focusCard, keys, press } from "../e2e/support/board.mjs";
 import { ownCluster } from "../e2e/support/cluster.mjs";
 import { clickText, createNote, openCreateDialog, showView, typeInto, waitForText } from "../e2e/support/notes.mjs";
+import { breakCardDates, breakFrameEntries, mendCardDates } from "../e2e/support/render-failures.mjs";
 import { signIn } from "../e2e/support/session.mjs";
 import { Session, startDriver } from "../e2e/support/webdriver.mjs";
 import { fillTextArea, signUp } from "../e2e/support/workspace.mjs";
@@ -45,6 +46,19 @@ try {
   await shoot(session, "dialog-long-content-small-scrolled");
   await press(session, keys.escape);
   await session.setRect({ width: 1440, height: 960 });
+
+  await breakCardDates(session);
+  await showView(session, "Tasks");
+  await showView(session, "Home");
+  await waitForText(session, "h2", "Something went wrong");
+  await shoot(session, "render-failure");
+  await mendCardDates(session);
+  await breakFrameEntries(session);
+  await clickText(session, "a", "Tasks");
+  await waitForText(session, "h2", "Something went wrong");
+  await shoot(session, "render-failure-window");
+  await clickText(session, "button", "Reload");
+  await waitForText(session, "h1", "My Notes");
 
   await showView(session, "Tasks");
   await session.waitFor(`return !!document.querySelector("input[data-column=today]")`);

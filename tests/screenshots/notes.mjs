@@ -12,6 +12,7 @@ import {
   typeInto,
   waitForText,
 } from "../e2e/support/notes.mjs";
+import { blur, tabTo } from "../e2e/support/keyboard.mjs";
 import { shoot } from "./shots.mjs";
 
 const { driver, session, token, user } = await signedInProgram();
@@ -36,12 +37,20 @@ try {
   await session.execute("location.reload()");
   await waitForText(session, "h3", "Groceries");
   await shoot(session, "notes-grid", 700);
+  await blur(session);
+  await tabTo(session, "(element) => element.closest('[data-note-card]')");
+  await shoot(session, "notes-grid-focused-card", 300);
+  await tabTo(session, "(element) => element.matches('[data-favorite-toggle]')", { most: 1 });
+  await shoot(session, "notes-grid-focused-star", 300);
 
   await clickText(session, "h3", "Weekly planning call");
   await waitForText(session, "button", "Back to Notes");
   await clickCss(session, "[data-favorite-toggle]");
   await sleep(500);
   await shoot(session, "note-view", 700);
+  await blur(session);
+  await tabTo(session, "(element) => element.matches('[data-favorite-toggle]')");
+  await shoot(session, "note-view-focused-star", 300);
   await clickText(session, "button", "Back to Notes");
   await waitForText(session, "h1", "My Notes");
 

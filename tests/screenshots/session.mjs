@@ -4,6 +4,7 @@
 
 import { startAgentStandIn } from "../e2e/support/agent-stand-in.mjs";
 import { agentApiKey, signIn, signUp, startApp, uniqueName, waitForFrame, waitForText } from "../e2e/support/session.mjs";
+import { blur, tabTo } from "../e2e/support/keyboard.mjs";
 import { shoot } from "./shots.mjs";
 
 const agent = await startAgentStandIn({ apiKey: agentApiKey });
@@ -37,6 +38,9 @@ try {
   await session.setRect({ width: 700, height: 800 });
   await session.waitFor("return window.innerWidth < 768");
   await shoot(session, "session-narrow-frame", 300);
+  await blur(session);
+  await tabTo(session, "(element) => element.getAttribute('aria-label') === 'Open menu'");
+  await shoot(session, "session-narrow-menu-focused", 300);
   await session.click(await session.element("[aria-label='Open menu']"));
   await shoot(session, "session-narrow-overlay", 300);
   await session.click(await session.elementWithText("Logout", "*[@data-testid='sidebar-overlay']//a"));

@@ -18,7 +18,8 @@ const initialFrame: FrameState = {
 };
 
 // The main window's root: the dark theme, the session gate, and the frame for a signed-in user.
-// The frame's state lives here, so a logout and the next sign-in find it as it was.
+// The frame's state lives here, so a logout and the next sign-in find it as it was; signing in
+// again from a failed screen starts the frame afresh instead.
 export function AppRoot() {
   useEffect(() => {
     document.documentElement.classList.add("dark");
@@ -58,6 +59,10 @@ export function AppRoot() {
           selectNote={(selectedNote) => change({ selectedNote })}
           leaveNote={() => bumpRefresh({ selectedNote: null })}
           noteCreated={() => bumpRefresh()}
+          signInAgain={() => {
+            gate.logout();
+            setFrame(initialFrame);
+          }}
         />
       );
   }

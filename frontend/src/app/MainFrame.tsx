@@ -24,6 +24,7 @@ interface MainFrameProps {
   selectNote: (noteId: number) => void;
   leaveNote: () => void;
   noteCreated: () => void;
+  signInAgain: () => void;
 }
 
 const links = (entries: NavigationEntry[]) =>
@@ -48,6 +49,7 @@ export function MainFrame({ state, entries, dock, ...actions }: MainFrameProps) 
         refreshCounter={state.refreshCounter}
         selectNote={actions.selectNote}
         leaveNote={actions.leaveNote}
+        signInAgain={actions.signInAgain}
       />
       <FloatingDock options={dock} />
       <CreateNoteDialog

@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, renderHook } from "@testing-library/react";
+import { cleanup, fireEvent, render, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { FloatingDock } from "./FloatingDock";
+import { Sidebar, SidebarFrame } from "./sidebar/Sidebar";
 import { useSidebar } from "./sidebar/SidebarContext";
+import { SidebarLink } from "./sidebar/SidebarLink";
 
 afterEach(cleanup);
 
@@ -31,5 +33,33 @@ describe("useSidebar", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => renderHook(() => useSidebar())).toThrow("useSidebar must be used within a SidebarProvider");
     vi.restoreAllMocks();
+  });
+});
+
+describe("SidebarFrame", () => {
+  const frame = () =>
+    render(
+      <Sidebar>
+        <SidebarFrame>
+          <SidebarLink link={{ label: "Settings", href: "#", icon: null }} />
+        </SidebarFrame>
+      </Sidebar>,
+    );
+
+  it("opens and closes the narrow overlay from named buttons", async () => {
+    const view = frame();
+    const menu = view.getByRole("button", { name: "Open menu" });
+    expect(menu.getAttribute("aria-expanded")).toBe("false");
+    fireEvent.click(menu);
+    expect(menu.getAttribute("aria-expanded")).toBe("true");
+    expect(view.getByTestId("sidebar-overlay")).toBeTruthy();
+    fireEvent.click(view.getByRole("button", { name: "Close menu" }));
+    await waitFor(() => expect(view.queryByTestId("sidebar-overlay")).toBeNull());
+  });
+
+  it("names each entry by its label while the closed rail hides it", () => {
+    const view = frame();
+    const rail = view.getByTestId("sidebar-rail");
+    expect(rail.querySelector("a")?.getAttribute("aria-label")).toBe("Settings");
   });
 });

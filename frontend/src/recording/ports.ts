@@ -21,7 +21,7 @@ async function pipelinePorts(): Promise<PipelinePorts> {
   return {
     store: storage,
     now: Date.now,
-    session: () => ({ userId: authService.getUser()?.id ?? null, token: authService.getToken() }),
+    session: () => ({ userId: authService.signedInUser()?.id ?? null, token: authService.getToken() }),
     readAudio: (path) => recordingService.readAudioFile(path),
     transcribe: async (file) => withinLimit((await agentClient()).transcribeAndEnhance(file, "voice recording")),
     currentUser: (token) => authService.getCurrentUser(token),

@@ -28,6 +28,13 @@ export interface LoginRequest {
   password: string;
 }
 
+// Only the id is relied on; the other fields are shown as they come.
+function isUserRecord(value: unknown): value is UserResponse {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
+  const { id } = value as { id?: unknown };
+  return typeof id === "string" && id !== "";
+}
+
 // The account commands reject with the native side's plain text; callers get it as an Error.
 async function call<T>(command: string, args: Record<string, unknown>): Promise<T> {
   try {
@@ -47,18 +54,18 @@ export const authService = {
   removeToken: () => storage.remove(storageKeys.authToken),
 
   saveUser: (user: UserResponse) => storage.write(storageKeys.user, JSON.stringify(user)),
-  // Null when nothing is stored; throws when the stored text is not a JSON record.
+  // Null when nothing is stored; throws when the stored text is not JSON or not a user record
+  // with a text id.
   getUser(): UserResponse | null {
     const text = storage.read(storageKeys.user);
     if (!text) return null;
     const parsed: unknown = JSON.parse(text);
-    if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) {
-      throw new Error("The stored user is not a record");
-    }
-    return parsed as UserResponse;
+    if (!isUserRecord(parsed)) throw new Error("The stored user is not a record with a text id");
+    return parsed;
   },
-  // As getUser, but a stored text that cannot be read counts as no user.
-  storedUser(): UserResponse | null {
+  // Who is signed in, for every screen: as getUser, with a stored text that is no user counting
+  // as nobody.
+  signedInUser(): UserResponse | null {
     try {
       return authService.getUser();
     } catch {

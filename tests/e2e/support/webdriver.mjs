@@ -13,7 +13,7 @@ export const binary = process.env.WEXO_BINARY;
 // The driver's codes of the keys the tests press; a modifier stays held until the end of one
 // typing call.
 export const keys = {
-  enter: "\uE007", escape: "\uE00C", space: " ", backspace: "\uE003",
+  enter: "\uE007", escape: "\uE00C", space: " ", backspace: "\uE003", tab: "\uE004",
   shift: "\uE008", control: "\uE009", alt: "\uE00A",
   left: "\uE012", up: "\uE013", right: "\uE014", down: "\uE015",
 };

@@ -1,6 +1,7 @@
 import { Menu, X } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
-import type { ReactNode } from "react";
+import type { FocusEvent, ReactNode } from "react";
+import { focusRing } from "../../components/ui/focus-ring";
 import { mergeClasses } from "../../lib/merge-classes";
 import { SidebarProvider, useSidebar, type SidebarProviderProps } from "./SidebarContext";
 
@@ -23,9 +24,17 @@ export function SidebarFrame(props: FrameProps) {
   );
 }
 
-// From 48rem up: a panel that widens while the pointer is over it.
+// From 48rem up: a panel that widens while the pointer is over it, or while the keyboard moves
+// through its entries.
 export function SidebarRail({ children, className }: FrameProps) {
   const { open, setOpen, animate } = useSidebar();
+  const focused = (event: FocusEvent<HTMLElement>) => {
+    if (event.target.matches(":focus-visible")) setOpen(true);
+  };
+  const left = (event: FocusEvent<HTMLElement>) => {
+    const rail = event.currentTarget;
+    if (!rail.contains(event.relatedTarget) && !rail.matches(":hover")) setOpen(false);
+  };
   return (
     <motion.div
       data-testid="sidebar-rail"
@@ -36,13 +45,19 @@ export function SidebarRail({ children, className }: FrameProps) {
       animate={{ width: animate ? (open ? "300px" : "60px") : "300px" }}
       onMouseEnter={() => setOpen(true)}
       onMouseLeave={() => setOpen(false)}
+      onFocus={focused}
+      onBlur={left}
     >
       {children}
     </motion.div>
   );
 }
 
-const iconButton = "cursor-pointer text-neutral-800 dark:text-neutral-200";
+// Important classes: the page's plain button rules would otherwise win.
+const iconButton = mergeClasses(
+  "flex cursor-pointer rounded-md! border-0! bg-transparent! p-0! text-neutral-800! shadow-none! dark:text-neutral-200!",
+  focusRing,
+);
 
 // Below 48rem: a top bar whose menu icon opens the content over the whole window.
 export function SidebarOverlay({ children, className }: FrameProps) {
@@ -56,7 +71,15 @@ export function SidebarOverlay({ children, className }: FrameProps) {
       )}
     >
       <div className="z-20 flex w-full justify-end">
-        <Menu role="button" aria-label="Open menu" className={iconButton} onClick={() => setOpen(!open)} />
+        <button
+          type="button"
+          aria-label="Open menu"
+          aria-expanded={open}
+          className={iconButton}
+          onClick={() => setOpen(!open)}
+        >
+          <Menu />
+        </button>
       </div>
       <AnimatePresence>
         {open && (
@@ -69,7 +92,9 @@ export function SidebarOverlay({ children, className }: FrameProps) {
             className="fixed inset-0 z-[100] flex h-full w-full flex-col justify-between bg-white p-10 dark:bg-neutral-900"
           >
             <div className="absolute top-10 right-10 z-50">
-              <X role="button" aria-label="Close menu" className={iconButton} onClick={() => setOpen(!open)} />
+              <button type="button" aria-label="Close menu" className={iconButton} onClick={() => setOpen(!open)}>
+                <X />
+              </button>
             </div>
             {children}
           </motion.div>

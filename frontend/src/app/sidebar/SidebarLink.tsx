@@ -1,5 +1,7 @@
 import { motion } from "motion/react";
 import type { MouseEvent, ReactNode } from "react";
+import { focusRing } from "../../components/ui/focus-ring";
+import { mergeClasses } from "../../lib/merge-classes";
 import { useSidebar } from "./SidebarContext";
 
 export interface NavigationLink {
@@ -17,7 +19,13 @@ export function SidebarLink({ link, onClick }: { link: NavigationLink; onClick?:
     onClick?.();
   };
   return (
-    <a href={link.href} onClick={follow} className="group/sidebar flex items-center justify-start gap-2 py-2">
+    // Named by its label even while the label is hidden.
+    <a
+      href={link.href}
+      aria-label={link.label}
+      onClick={follow}
+      className={mergeClasses("group/sidebar flex items-center justify-start gap-2 rounded-md py-2", focusRing)}
+    >
       {link.icon}
       <motion.span
         animate={{ display: shown ? "inline-block" : "none", opacity: shown ? 1 : 0 }}

@@ -30,6 +30,7 @@ export function ChatScrollButton({ className, ...props }: ComponentProps<typeof 
       type="button"
       variant="outline"
       size="icon"
+      aria-label="Scroll to the latest message"
       className={mergeClasses("absolute bottom-4 left-1/2 -translate-x-1/2 rounded-full", className)}
       onClick={() => void scrollToBottom()}
       {...props}

@@ -17,7 +17,14 @@ export function PromptSubmit({
   ...props
 }: ComponentProps<typeof Button> & { status: ChatStatus }) {
   return (
-    <Button type="submit" variant="default" size="icon" className={mergeClasses("gap-1.5 rounded-full", className)} {...props}>
+    <Button
+      type="submit"
+      variant="default"
+      size="icon"
+      aria-label="Send message"
+      className={mergeClasses("gap-1.5 rounded-full", className)}
+      {...props}
+    >
       {children ?? statusIcons[status]}
     </Button>
   );

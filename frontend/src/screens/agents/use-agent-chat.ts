@@ -26,8 +26,7 @@ export function useAgentChat() {
   const send = useCallback(async () => {
     const text = prompt.trim();
     if (!text || status !== "ready") return;
-    // A stored user that cannot be read counts as none: nothing is sent.
-    const user = authService.storedUser();
+    const user = authService.signedInUser();
     if (!user) {
       console.log("User not authenticated");
       return;

@@ -33,10 +33,13 @@ describe("checkStoredSession", () => {
     ["no token: no call, signed out", null, JSON.stringify(user), "accept", false, null, true],
     ["an empty token counts as none", "", JSON.stringify(user), "accept", false, null, true],
     ["an accepted token with a user ensures its collection", "t", JSON.stringify(user), "accept", true, ["user_1a2b3c"], true],
-    ["an accepted token without a user starts nothing", "t", null, "accept", true, [], true],
     ["a refused token removes both keys", "t", JSON.stringify(user), "refuse", false, [], false],
+    ["an accepted token without a user removes the token", "t", null, "accept", false, [], false],
     ["a stored user that is not JSON removes both keys", "t", "{not json", "accept", false, [], false],
     ["a stored user that is not a record removes both keys", "t", "[1]", "accept", false, [], false],
+    ["a stored null removes both keys", "t", "null", "accept", false, [], false],
+    ["a stored user without an id removes both keys", "t", "{}", "accept", false, [], false],
+    ["a stored user whose id is not text removes both keys", "t", '{"id":5}', "accept", false, [], false],
   ])("%s", async (_name, token, stored, answer, signedIn, collectionFor, kept) => {
     if (token !== null) localStorage.setItem(storageKeys.authToken, token);
     if (stored !== null) localStorage.setItem(storageKeys.user, stored);

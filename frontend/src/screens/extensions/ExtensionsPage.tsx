@@ -107,9 +107,17 @@ export function ExtensionsPage() {
                   <span className="text-sm font-medium">Connected</span>
                 </div>
               ) : (
-                <div className="space-y-3">
+                // A form, so that Enter in the token field connects as the button does.
+                <form
+                  className="space-y-3"
+                  onSubmit={(event) => {
+                    event.preventDefault();
+                    void connect();
+                  }}
+                >
                   <Input
                     type="password"
+                    aria-label="GitHub Personal Access Token"
                     placeholder="Enter GitHub Personal Access Token"
                     value={token}
                     onChange={(event) => setToken(event.target.value)}
@@ -117,7 +125,7 @@ export function ExtensionsPage() {
                   />
                   <div className="flex items-start gap-2">
                     <Button
-                      onClick={() => void connect()}
+                      type="submit"
                       disabled={connecting || !token.trim()}
                       className="bg-neutral-900 text-white hover:bg-neutral-800 dark:bg-white dark:text-neutral-900 dark:hover:bg-neutral-200"
                     >
@@ -143,7 +151,7 @@ export function ExtensionsPage() {
                     Required scopes: <code className="rounded bg-neutral-100 px-1 py-0.5 dark:bg-neutral-700">repo</code>,{" "}
                     <code className="rounded bg-neutral-100 px-1 py-0.5 dark:bg-neutral-700">user</code>
                   </p>
-                </div>
+                </form>
               )}
             </CardContent>
           </Card>

@@ -3,9 +3,8 @@ import { authService } from "../../services/auth.service";
 import { mcpService, type McpConnection } from "../../services/mcp.service";
 import { messageOf } from "./connections";
 
-// Throws when the stored user cannot be read; the callers report it as their own failure.
 function userOrError(setError: (message: string) => void) {
-  const user = authService.getUser();
+  const user = authService.signedInUser();
   if (!user) setError("User not authenticated");
   return user;
 }

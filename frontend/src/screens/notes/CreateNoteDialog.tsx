@@ -1,5 +1,6 @@
 import { type FormEvent, useState } from "react";
 import { Button } from "../../components/ui/button";
+import { focusRing } from "../../components/ui/focus-ring";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../../components/ui/dialog";
 import { Input } from "../../components/ui/input";
 import { Label } from "../../components/ui/label";
@@ -37,7 +38,7 @@ export function CreateNoteDialog({ open, onOpenChange, onNoteCreated }: CreateNo
     }
     setBusy(true);
     try {
-      const user = authService.getUser();
+      const user = authService.signedInUser();
       if (!user) {
         setError("User not authenticated");
         return;
@@ -100,11 +101,13 @@ export function CreateNoteDialog({ open, onOpenChange, onNoteCreated }: CreateNo
                   key={entry.value}
                   type="button"
                   title={entry.name}
+                  aria-pressed={color === entry.value}
                   data-note-color={entry.value}
                   onClick={() => setColor(entry.value)}
                   disabled={busy}
                   className={mergeClasses(
                     "size-10 rounded-full! border-2! p-0! shadow-none! transition-transform",
+                    focusRing,
                     color === entry.value
                       ? "scale-110 border-neutral-800! dark:border-neutral-200!"
                       : "border-transparent! hover:scale-105",

@@ -1,7 +1,8 @@
 import { Star } from "lucide-react";
+import { focusRing } from "../../components/ui/focus-ring";
 import { mergeClasses } from "../../lib/merge-classes";
 import type { Note } from "../../services/note.service";
-import { cardLook, tagChips } from "./card-rules";
+import { cardLook, favoriteToggleLabel, tagChips } from "./card-rules";
 import { cardDate } from "./note-times";
 
 export interface NoteCardProps {
@@ -10,6 +11,8 @@ export interface NoteCardProps {
   onClick: () => void;
 }
 
+// The card opens its note on a click anywhere but the star. For the keyboard, the title is a
+// link whose click reaches the card; the card shows the ring while the link has keyboard focus.
 export function NoteCard({ note, onToggleFavorite, onClick }: NoteCardProps) {
   const { background, texts } = cardLook(note.color);
   const { shown, more } = tagChips(note.tags);
@@ -18,11 +21,20 @@ export function NoteCard({ note, onToggleFavorite, onClick }: NoteCardProps) {
     <div
       data-note-card={note.id}
       onClick={onClick}
-      className="group relative cursor-pointer rounded-xl border border-neutral-200 p-5 shadow-sm transition-all duration-200 hover:scale-[1.02] hover:shadow-lg dark:border-neutral-700"
+      className="group relative cursor-pointer rounded-xl border border-neutral-200 p-5 shadow-sm transition-all duration-200 hover:scale-[1.02] hover:shadow-lg has-[a:focus-visible]:ring-[3px] has-[a:focus-visible]:ring-ring/50 dark:border-neutral-700"
       style={{ backgroundColor: background, color: texts.card }}
     >
       {note.is_favorite && <Star className="absolute top-3 right-3 size-4 fill-yellow-500 text-yellow-500" />}
-      <h3 className="mb-3 line-clamp-2 pr-6 text-lg font-semibold wrap-anywhere">{note.title}</h3>
+      <h3 className="mb-3 line-clamp-2 pr-6 text-lg font-semibold wrap-anywhere">
+        {/* Important classes: the page's plain link rules would otherwise win. */}
+        <a
+          href="#"
+          onClick={(event) => event.preventDefault()}
+          className="[font-weight:inherit]! text-inherit! outline-none"
+        >
+          {note.title}
+        </a>
+      </h3>
       <div className="mb-4 min-h-[60px]">
         {note.content ? (
           <p className="line-clamp-3 text-sm opacity-80 wrap-anywhere" style={{ color: texts.content }}>
@@ -51,11 +63,15 @@ export function NoteCard({ note, onToggleFavorite, onClick }: NoteCardProps) {
         <button
           type="button"
           data-favorite-toggle
+          aria-label={favoriteToggleLabel(note.is_favorite)}
           onClick={(event) => {
             event.stopPropagation();
             onToggleFavorite(note.id);
           }}
-          className="rounded-lg! border-0! bg-transparent! p-1.5! opacity-0 shadow-none! transition-opacity group-hover:opacity-100 hover:bg-black/10! dark:hover:bg-white/10!"
+          className={mergeClasses(
+            "rounded-lg! border-0! bg-transparent! p-1.5! opacity-0 shadow-none! transition-opacity group-hover:opacity-100 hover:bg-black/10! focus-visible:opacity-100 dark:hover:bg-white/10!",
+            focusRing,
+          )}
         >
           <Star
             className={mergeClasses("size-4", note.is_favorite && "fill-yellow-500 text-yellow-500")}

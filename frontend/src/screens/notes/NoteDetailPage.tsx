@@ -3,6 +3,7 @@ import { Button } from "../../components/ui/button";
 import { mergeClasses } from "../../lib/merge-classes";
 import { authService } from "../../services/auth.service";
 import { noteService } from "../../services/note.service";
+import { favoriteToggleLabel } from "./card-rules";
 import { noteTime, wasUpdated } from "./note-times";
 import { useNote } from "./use-note";
 
@@ -15,7 +16,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
   const { note, loading, error, setError, loadNote } = useNote(noteId);
 
   const toggleFavorite = async () => {
-    const user = authService.getUser();
+    const user = authService.signedInUser();
     if (!note || !user) return;
     try {
       await noteService.toggleFavorite(note.id, user.id);
@@ -27,7 +28,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
 
   const deleteNote = async () => {
     if (!note || !confirm("Are you sure you want to delete this note?")) return;
-    const user = authService.getUser();
+    const user = authService.signedInUser();
     if (!user) return;
     try {
       await noteService.deleteNote(note.id, user.id);
@@ -76,6 +77,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
               variant="ghost"
               size="sm"
               data-favorite-toggle
+              aria-label={favoriteToggleLabel(note.is_favorite)}
               onClick={() => void toggleFavorite()}
             >
               {/* Colours on the icons: the page's plain button rules set the buttons' own text colour. */}
@@ -90,6 +92,7 @@ export function NoteDetailPage({ noteId, onBack }: NoteDetailPageProps) {
               variant="ghost"
               size="sm"
               data-delete-note
+              aria-label="Delete note"
               onClick={() => void deleteNote()}
               className="group"
             >

@@ -20,3 +20,7 @@ export function tagChips(tags: string[] | null): { shown: string[]; more: number
   const all = tags ?? [];
   return { shown: all.slice(0, shownTags), more: Math.max(0, all.length - shownTags) };
 }
+
+// What a screen reader says of a star button: the change it makes.
+export const favoriteToggleLabel = (isFavorite: boolean): string =>
+  isFavorite ? "Remove from favorites" : "Add to favorites";

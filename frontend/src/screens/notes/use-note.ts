@@ -11,7 +11,7 @@ export function useNote(noteId: number) {
   const loadNote = useCallback(async () => {
     setError("");
     try {
-      const user = authService.getUser();
+      const user = authService.signedInUser();
       if (!user) {
         setError("User not authenticated");
         return;

@@ -12,7 +12,7 @@ export function useNotes() {
   const loadNotes = useCallback(async () => {
     setError("");
     try {
-      const user = authService.getUser();
+      const user = authService.signedInUser();
       if (!user) {
         console.error("No user found");
         setError("User not authenticated");
@@ -32,7 +32,7 @@ export function useNotes() {
 
   const toggleFavorite = useCallback(
     async (noteId: number) => {
-      const user = authService.getUser();
+      const user = authService.signedInUser();
       if (!user) return;
       try {
         await noteService.toggleFavorite(noteId, user.id);

@@ -34,7 +34,7 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
     let mounted = true;
 
     const timer = setInterval(() => {
-      const userId = authService.getUser()?.id ?? null;
+      const userId = authService.signedInUser()?.id ?? null;
       const reload = receiverTick(state, { store: storage, now: Date.now(), userId });
       publish();
       if (reload) void loadNotes();

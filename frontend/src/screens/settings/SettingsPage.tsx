@@ -1,7 +1,8 @@
 import { Hash, Mail, Shield, ShieldCheck, User } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../components/ui/card";
-import { authService, type UserResponse } from "../../services/auth.service";
+import { authService } from "../../services/auth.service";
+import { profileOf, type Profile } from "./profile";
 
 function Centred({ text }: { text: string }) {
   return (
@@ -27,13 +28,13 @@ const iconClass = "size-5 text-neutral-600";
 
 // The signed-in account as stored at sign-in; it only shows values.
 export function SettingsPage() {
-  const [user, setUser] = useState<UserResponse | null>(null);
+  const [user, setUser] = useState<Profile | null>(null);
   const [loading, setLoading] = useState(true);
 
   useEffect(() => {
     try {
       const stored = authService.getUser();
-      if (stored) setUser(stored);
+      if (stored) setUser(profileOf(stored));
     } catch (error) {
       console.error("Failed to load user info:", error);
     }
@@ -57,9 +58,9 @@ export function SettingsPage() {
             <CardDescription>Your personal account details</CardDescription>
           </CardHeader>
           <CardContent className="flex flex-col gap-6">
-            {user.full_name ? (
+            {user.fullName ? (
               <ProfileRow icon={<User className={iconClass} />} label="Full Name">
-                <p className="font-medium">{user.full_name}</p>
+                <p className="font-medium">{user.fullName}</p>
               </ProfileRow>
             ) : null}
             <ProfileRow icon={<User className={iconClass} />} label="Username">
@@ -67,7 +68,7 @@ export function SettingsPage() {
             </ProfileRow>
             <ProfileRow icon={<Mail className={iconClass} />} label="Email Address">
               <p className="font-medium">{user.email}</p>
-              {user.is_verified === true ? (
+              {user.verified ? (
                 <div className="mt-1 flex items-center gap-1">
                   <ShieldCheck className="size-3 text-green-600 dark:text-green-400" />
                   <span className="text-xs text-green-600 dark:text-green-400">Verified</span>
@@ -79,8 +80,8 @@ export function SettingsPage() {
             </ProfileRow>
             <ProfileRow icon={<Shield className={iconClass} />} label="Account Status">
               <div className="flex items-center gap-2">
-                <span className={`size-2 rounded-full ${user.is_active === true ? "bg-green-500" : "bg-red-500"}`} />
-                <span>{user.is_active === true ? "Active" : "Inactive"}</span>
+                <span className={`size-2 rounded-full ${user.active ? "bg-green-500" : "bg-red-500"}`} />
+                <span>{user.active ? "Active" : "Inactive"}</span>
               </div>
             </ProfileRow>
           </CardContent>

@@ -18,7 +18,7 @@ import {
   withCompletionToggled,
 } from "./board";
 
-const signedInUserId = (): string | undefined => authService.storedUser()?.id;
+const signedInUserId = (): string | undefined => authService.signedInUser()?.id;
 
 const noTexts = () => perColumn(() => "");
 
