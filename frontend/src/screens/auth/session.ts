@@ -43,14 +43,14 @@ export function startCollectionAfterSignIn(deps: SessionDeps): void {
   }
 }
 
-// The start-up check: a stored token that the native side accepts, with a signed-in user stored
-// beside it, keeps the user signed in; anything else removes the session. No token, no call.
+// The start-up check: a stored token that the native side accepts keeps the user signed in,
+// unless a stored user is there but no user record; anything else removes the session. No
+// token, no call. With no user stored at all, no collection is started.
 export async function checkStoredSession(deps: SessionDeps): Promise<boolean> {
   const token = deps.getToken();
   if (!token) return false;
   try {
     await deps.getCurrentUser(token);
-    if (!deps.getUser()) throw new Error("No user is stored");
     startCollection(deps);
     return true;
   } catch (error) {
