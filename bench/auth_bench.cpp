@@ -2,10 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "auth/auth.h"
 #include "auth/token_codec.h"
@@ -82,22 +84,32 @@ void BM_Register(benchmark::State& state) {
 }
 BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond)->Iterations(40);
 
+// The argument: the quiet spell in milliseconds before each sign-in. After one longer than the
+// work areas are kept, a sign-in hashes in a freshly mapped area, as a lone sign-in does.
 void BM_Login(benchmark::State& state) {
     auto pool = bench_pool(state);
     if (!pool) return;
     const std::string name = run_prefix() + "ann";
     (void)auth::register_user(*pool, signer(), {name, name + "@example.com", "bench password", {}});
+    const std::chrono::milliseconds quiet(state.range(0));
     bench::Turns turns;
     turns.add("login", [&] {
         CommandResult answer = auth::login(*pool, signer(), {name, "bench password"});
         if (!answer) state.SkipWithError(answer.error().c_str());
     });
     turns.add("libargon2", argon2id_hash_alone);
-    for (auto _ : state) turns.run_each();
+    for (auto _ : state) {
+        if (quiet.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(quiet);
+            state.ResumeTiming();
+        }
+        turns.run_each();
+    }
     turns.report(state);
     remove_accounts(*pool, name);
 }
-BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_Login)->Arg(0)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_VerifyToken(benchmark::State& state) {
     const std::string token = signer().create("user_0a1b2c", "ann@example.com").value();
