@@ -8,27 +8,19 @@
 //
 //   tests/support/services.sh xvfb-run -a -s "-screen 0 1440x960x24" node bench/board.mjs \
 //     build/src/wexo-ai build/bench/bare_webview build/frontend/dist [runs]
-import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 
 import { focusCard, keys, openBoard, pointerDragStart, pointerDrop, press, settled, signUp, sql } from "../tests/e2e/support/board.mjs";
 import { Session, startDriver } from "../tests/e2e/support/webdriver.mjs";
+import { cpuTimes, load, startDisplay, summary, writeFloorPage } from "./page-bench.mjs";
 
 const [program, bare, dist] = process.argv.slice(2, 5).map((path) => resolve(path));
 const runs = Number(process.argv[5] ?? 7);
 const taskCount = 500;
 const columns = ["backlog", "this_week", "today", "done"];
 const windowSize = { width: 1440, height: 960 };
-
-const load = () => execFileSync("uptime", { encoding: "utf8" }).trim().replace(/.*load average/, "load average");
-
-function summary(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  return { median, text: `median ${median.toFixed(0)} ms (min ${sorted[0].toFixed(0)}, max ${sorted.at(-1).toFixed(0)})` };
-}
 
 // Records in the page when the board last changed and when it shows the expected cards.
 const drawScript = `
@@ -61,32 +53,7 @@ const dropWatchScript = `
 
 // CPU time in ms of the page processes (WebKitWebProcess) started under a driver: what the page
 // spends on script, style, layout and paint, whatever the machine's load makes it wait.
-function pageCpu(driver) {
-  const ticks = 1000 / 100;
-  const stat = (pid) => {
-    try {
-      const text = readFileSync(`/proc/${pid}/stat`, "utf8");
-      return { name: text.slice(text.indexOf("(") + 1, text.lastIndexOf(")")), fields: text.slice(text.lastIndexOf(")") + 2).split(" ") };
-    } catch {
-      return undefined;
-    }
-  };
-  const children = (pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(" ").filter(Boolean);
-    } catch {
-      return [];
-    }
-  };
-  let total = 0;
-  const visit = (pid) => {
-    const found = stat(pid);
-    if (found?.name.startsWith("WebKitWebProces")) total += (Number(found.fields[11]) + Number(found.fields[12])) * ticks;
-    for (const child of children(pid)) visit(child);
-  };
-  visit(driver.pid);
-  return total;
-}
+const pageCpu = (driver) => cpuTimes(driver.pid).get("WebKitWebProces") ?? 0;
 
 const firstTitle = (session, column) =>
   session.execute(`return document.querySelector("section#" + arguments[0] + " [data-slot=task-title]").textContent`, column);
@@ -137,42 +104,8 @@ async function storedTime(userId, wall) {
   }
 }
 
-// The board's document as the program draws it, with its stylesheets and the floor's script.
-async function writeFloorPage(session, folder) {
-  const page = await session.execute(`
-    return {
-      root: document.getElementById("root").outerHTML,
-      theme: document.documentElement.className,
-      sheets: [...document.querySelectorAll("link[rel=stylesheet]")].map((link) => new URL(link.href).pathname),
-    };`);
-  for (const sheet of page.sheets) {
-    mkdirSync(join(folder, dirname(sheet)), { recursive: true });
-    copyFileSync(join(dist, sheet), join(folder, sheet));
-  }
-  copyFileSync(new URL("./bare_webview/board_floor.js", import.meta.url), join(folder, "board_floor.js"));
-  const links = page.sheets.map((sheet) => `<link rel="stylesheet" href="${sheet}">`).join("");
-  writeFileSync(
-    join(folder, "board.html"),
-    `<!doctype html><html lang="en" class="${page.theme}"><head><meta charset="UTF-8">${links}</head>` +
-      `<body>${page.root}<script src="/board_floor.js"></script></body></html>`,
-  );
-}
-
-// A display of its own for the bare window, so that neither window covers or takes the focus of
-// the other.
-async function startDisplay() {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${windowSize.width}x${windowSize.height}x24`, "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
-  const number = await new Promise((done, fail) => {
-    server.stdio[3].once("data", (chunk) => done(String(chunk).trim()));
-    server.once("exit", () => fail(new Error("Xvfb did not start")));
-  });
-  return { display: `:${number}`, stop: () => server.kill() };
-}
-
 const folder = mkdtempSync(join(tmpdir(), "wexo-board-floor-"));
-const floorDisplay = await startDisplay();
+const floorDisplay = await startDisplay(windowSize);
 const appDriver = await startDriver();
 const app = await Session.start(appDriver, program);
 let bareDriver;
@@ -193,7 +126,7 @@ try {
   }
   await openBoard(app);
 
-  await writeFloorPage(app, folder);
+  await writeFloorPage(app, { dist, folder, page: "board.html", script: "board_floor.js" });
   bareDriver = await startDriver({ DISPLAY: floorDisplay.display });
   floor = await Session.start(bareDriver, bare, [folder, "board.html"]);
   await floor.setRect(windowSize);

@@ -213,6 +213,20 @@ export function readRecordings(store: KeyValueStore): RecordingSnapshot {
   };
 }
 
+const recordingKeys: StorageKey[] = [
+  storageKeys.recordingInProgress,
+  storageKeys.audioToProcess,
+  storageKeys.recordingStarted,
+  storageKeys.recordingProgress,
+  storageKeys.recordingOwner,
+  storageKeys.noteCreated,
+];
+
+// Whether storage holds any record of a recording's life, that is anything for a poll to take.
+export function holdsRecordings(store: KeyValueStore): boolean {
+  return store.keys().some((key) => recordingKeys.some((base) => key === base || key.startsWith(handoverKey(base, ""))));
+}
+
 // The owner the main window claimed for the recording, or null.
 export function readClaim(store: KeyValueStore, id: string): string | null {
   const key = handoverKey(storageKeys.recordingOwner, id);

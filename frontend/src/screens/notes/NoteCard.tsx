@@ -1,9 +1,9 @@
-import { Star } from "lucide-react";
 import { focusRing } from "../../components/ui/focus-ring";
 import { mergeClasses } from "../../lib/merge-classes";
 import type { Note } from "../../services/note.service";
 import { cardLook, favoriteToggleLabel, tagChips } from "./card-rules";
 import { cardDate } from "./note-times";
+import { StarIcon } from "./StarIcon";
 
 export interface NoteCardProps {
   note: Note;
@@ -24,7 +24,7 @@ export function NoteCard({ note, onToggleFavorite, onClick }: NoteCardProps) {
       className="group relative cursor-pointer rounded-xl border border-neutral-200 p-5 shadow-sm transition-all duration-200 hover:scale-[1.02] hover:shadow-lg has-[a:focus-visible]:ring-[3px] has-[a:focus-visible]:ring-ring/50 dark:border-neutral-700"
       style={{ backgroundColor: background, color: texts.card }}
     >
-      {note.is_favorite && <Star className="absolute top-3 right-3 size-4 fill-yellow-500 text-yellow-500" />}
+      {note.is_favorite && <StarIcon className="absolute top-3 right-3 size-4 fill-yellow-500 text-yellow-500" />}
       <h3 className="mb-3 line-clamp-2 pr-6 text-lg font-semibold wrap-anywhere">
         {/* Important classes: the page's plain link rules would otherwise win. */}
         <a
@@ -73,7 +73,7 @@ export function NoteCard({ note, onToggleFavorite, onClick }: NoteCardProps) {
             focusRing,
           )}
         >
-          <Star
+          <StarIcon
             className={mergeClasses("size-4", note.is_favorite && "fill-yellow-500 text-yellow-500")}
             style={note.is_favorite ? undefined : { color: texts.muted }}
           />

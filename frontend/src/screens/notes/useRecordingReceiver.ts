@@ -1,5 +1,7 @@
 import { useEffect, useState } from "react";
+import { holdsRecordings } from "../../recording/records";
 import { onRecordingSettled } from "../../recording/settled";
+import { pollStorage } from "../../recording/storage-poll";
 import { authService } from "../../services/auth.service";
 import { listen, type UnlistenFn } from "../../services/events";
 import { storage } from "../../services/storage";
@@ -11,9 +13,9 @@ interface TitlePayload {
   noteTitle?: string;
 }
 
-// The notes grid's side of the recordings: polls the shared storage and listens to the pop-up's
-// events and to the main window's own pipeline, and shows a placeholder per recording being
-// processed. Returns the placeholders' titles.
+// The notes grid's side of the recordings: polls the shared storage (while it holds a recording)
+// and listens to the pop-up's events and to the main window's own pipeline, and shows a
+// placeholder per recording being processed. Returns the placeholders' titles.
 export function useRecordingReceiver(loadNotes: () => Promise<void>) {
   const [processingNotes, setProcessingNotes] = useState<readonly string[]>([]);
 
@@ -33,12 +35,17 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
     };
     let mounted = true;
 
-    const timer = setInterval(() => {
-      const userId = authService.signedInUser()?.id ?? null;
-      const reload = receiverTick(state, { store: storage, now: Date.now(), userId });
-      publish();
-      if (reload) void loadNotes();
-    }, pollIntervalMs);
+    const poll = pollStorage(
+      () => {
+        const userId = authService.signedInUser()?.id ?? null;
+        const reload = receiverTick(state, { store: storage, now: Date.now(), userId });
+        publish();
+        if (reload) void loadNotes();
+      },
+      // An announced placeholder is dropped after a while even if nothing is stored.
+      () => state.awaiting.size > 0 || holdsRecordings(storage),
+      pollIntervalMs,
+    );
     const unsettled = onRecordingSettled(dropTitle);
 
     const unlisteners: UnlistenFn[] = [];
@@ -54,6 +61,7 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
           if (!payload?.noteTitle) return;
           announceTitle(state, payload.noteTitle, Date.now());
           publish();
+          poll.wake();
         });
         if (!keep(started)) return;
         const created = await listen<TitlePayload>("note-created", ({ payload }) => {
@@ -69,7 +77,7 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
     return () => {
       mounted = false;
       console.log("🧹 HomePage unmounting, cleaning up...");
-      clearInterval(timer);
+      poll.stop();
       unsettled();
       for (const unlisten of unlisteners) void unlisten();
     };

@@ -1,0 +1,40 @@
+// A poll of the shared storage that sleeps while there is nothing to look for: it runs `tick`
+// every `intervalMs` while `busy()` holds after a tick. Asleep, it ticks at once and polls on when
+// another window changes the storage (its `storage` event) or when `wake` is called. So an idle
+// page is not woken up every interval, and what the pop-up writes is taken without waiting.
+export interface StoragePoll {
+  wake(): void;
+  stop(): void;
+}
+
+export function pollStorage(
+  tick: () => void,
+  busy: () => boolean,
+  intervalMs: number,
+  changes: EventTarget = window,
+): StoragePoll {
+  let timer: ReturnType<typeof setInterval> | undefined;
+  let stopped = false;
+  const run = () => {
+    tick();
+    if (busy()) return;
+    clearInterval(timer);
+    timer = undefined;
+  };
+  const wake = () => {
+    if (stopped || timer !== undefined) return;
+    timer = setInterval(run, intervalMs);
+    run();
+  };
+  changes.addEventListener("storage", wake);
+  timer = setInterval(run, intervalMs);
+  return {
+    wake,
+    stop() {
+      stopped = true;
+      changes.removeEventListener("storage", wake);
+      clearInterval(timer);
+      timer = undefined;
+    },
+  };
+}
