@@ -2,10 +2,10 @@
 
 // The note cards write their dates while drawing; until `mendCardDates` they cannot.
 export const breakCardDates = (session) =>
-  session.execute(`window.keptDate = Date.prototype.toLocaleDateString;
-    Date.prototype.toLocaleDateString = () => { throw new Error("no date today"); };`);
+  session.execute(`window.keptYear = Date.prototype.getFullYear;
+    Date.prototype.getFullYear = () => { throw new Error("no date today"); };`);
 
-export const mendCardDates = (session) => session.execute("Date.prototype.toLocaleDateString = window.keptDate");
+export const mendCardDates = (session) => session.execute("Date.prototype.getFullYear = window.keptYear");
 
 // The frame draws its sidebar entries anew with every change of view; until the page is loaded
 // again it cannot.
