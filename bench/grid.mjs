@@ -20,7 +20,7 @@ import { sql } from "../tests/e2e/support/board.mjs";
 import { leaveRail } from "../tests/e2e/support/rail.mjs";
 import { signUp } from "../tests/e2e/support/workspace.mjs";
 import { Session, startDriver } from "../tests/e2e/support/webdriver.mjs";
-import { cpuDuring, load, residentMemory, startDisplay, summary, writeFloorPage } from "./page-bench.mjs";
+import { cpuDuring, gridWatchScript, load, residentMemory, startDisplay, summary, writeFloorPage } from "./page-bench.mjs";
 
 const [program, bare, dist] = process.argv.slice(2, 5).map((path) => resolve(path));
 const runs = Number(process.argv[5] ?? 5);
@@ -42,20 +42,6 @@ function insertNotes(userId, count) {
        FROM generate_series(1, ${count}) i`);
 }
 
-const watchScript = `
-  const [count] = arguments;
-  window.__bench = {};
-  document.addEventListener("submit", () => (window.__bench.start = performance.now()), true);
-  const watch = new MutationObserver(() => {
-    if (document.querySelectorAll("[data-note-card]").length < count) return;
-    watch.disconnect();
-    window.__bench.built = performance.now();
-    void document.querySelector("[data-note-card]:last-child").offsetTop;
-    window.__bench.laidOut = performance.now();
-    requestAnimationFrame(() => requestAnimationFrame(() => (window.__bench.drawn = performance.now())));
-  });
-  watch.observe(document.body, { childList: true, subtree: true });`;
-
 const quiet = (session) =>
   session.executeAsync(`const done = arguments[0]; let frames = 4;
     const next = () => (frames-- > 0 ? requestAnimationFrame(next) : setTimeout(done, 300)); next();`);
@@ -69,7 +55,7 @@ async function signIn(session, email, count) {
     30000,
   );
   await quiet(session);
-  await session.execute(watchScript, count);
+  await session.execute(gridWatchScript, count);
   await session.type(await session.element("#email"), email);
   await session.type(await session.element("#password"), password);
   await session.click(await session.elementWithText("Sign In", "button"));

@@ -142,3 +142,19 @@ export async function writeFloorPage(session, { dist, folder, page, script, root
       `<body>${shown.root}<script src="/${script}"></script></body></html>`,
   );
 }
+
+// Run in the page before sign-in, with the number of cards: stamps in `window.__bench` the submit, the
+// cards in the document, laid out, and drawn (the second animation frame after).
+export const gridWatchScript = `
+  const [count] = arguments;
+  window.__bench = {};
+  document.addEventListener("submit", () => (window.__bench.start = performance.now()), true);
+  const watch = new MutationObserver(() => {
+    if (document.querySelectorAll("[data-note-card]").length < count) return;
+    watch.disconnect();
+    window.__bench.built = performance.now();
+    void document.querySelector("[data-note-card]:last-child").offsetTop; // style and layout
+    window.__bench.laidOut = performance.now();
+    requestAnimationFrame(() => requestAnimationFrame(() => (window.__bench.drawn = performance.now())));
+  });
+  watch.observe(document.body, { childList: true, subtree: true });`;

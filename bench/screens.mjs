@@ -14,6 +14,7 @@ import { extname, join, resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { Session, startDriver } from "../tests/e2e/support/webdriver.mjs";
+import { gridWatchScript } from "./page-bench.mjs";
 
 const [app, bare, dist, table, runsText = "3"] = process.argv.slice(2);
 const runs = Number(runsText);
@@ -100,21 +101,7 @@ async function measureApp() {
       noteCount,
     );
 
-    await session.execute(
-      `const [count] = arguments;
-       window.__bench = {};
-       document.addEventListener("submit", () => (window.__bench.start = performance.now()), true);
-       const watch = new MutationObserver(() => {
-         if (document.querySelectorAll("[data-note-card]").length < count) return;
-         watch.disconnect();
-         window.__bench.built = performance.now();
-         void document.querySelector("[data-note-card]:last-child").offsetTop; // style and layout
-         window.__bench.laidOut = performance.now();
-         requestAnimationFrame(() => requestAnimationFrame(() => (window.__bench.drawn = performance.now())));
-       });
-       watch.observe(document.body, { childList: true, subtree: true });`,
-      noteCount,
-    );
+    await session.execute(gridWatchScript, noteCount);
     const field = async (css, text) =>
       session.call("POST", `/element/${await session.element(css)}/value`, { text });
     await field("#email", name);
