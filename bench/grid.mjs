@@ -1,6 +1,6 @@
 // The notes grid in the real program beside its floor, for each number of notes:
 //   - sign-in to the grid: from the sign-in form's submit to the cards in the document, laid
-//     out, and drawn (the second animation frame after). The floor is a bare WebKitGTK window
+//     out, and drawn (the second animation frame after the page's last change). The floor is a bare WebKitGTK window
 //     with a page of the program's grid markup, cards included, and the same stylesheet
 //     (bare_webview/grid_floor.js): timed from the start of its load, and for the same cards put
 //     into the ready page in one go;
@@ -60,8 +60,8 @@ async function signIn(session, email, count) {
   await session.type(await session.element("#password"), password);
   await session.click(await session.elementWithText("Sign In", "button"));
   return session.waitFor(
-    `const { start, built, laidOut, drawn } = window.__bench;
-     return drawn ? { built: built - start, laidOut: laidOut - start, drawn: drawn - start } : 0`,
+    `const { start, built, laidOut, drawn, settled } = window.__bench;
+     return settled ? { built: built - start, laidOut: laidOut - start, drawn: drawn - start } : 0`,
     120000,
   );
 }

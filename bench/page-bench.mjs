@@ -143,18 +143,30 @@ export async function writeFloorPage(session, { dist, folder, page, script, root
   );
 }
 
-// Run in the page before sign-in, with the number of cards: stamps in `window.__bench` the submit, the
-// cards in the document, laid out, and drawn (the second animation frame after).
+// Run in the page before sign-in, with the number of cards: stamps in `window.__bench` the submit,
+// the cards in the document and laid out, and drawn: the second animation frame after the page's
+// last change once the cards are in, so that a layout changed after the first draw counts.
+// `settled` is set once a second has passed with no change.
 export const gridWatchScript = `
   const [count] = arguments;
-  window.__bench = {};
-  document.addEventListener("submit", () => (window.__bench.start = performance.now()), true);
-  const watch = new MutationObserver(() => {
-    if (document.querySelectorAll("[data-note-card]").length < count) return;
-    watch.disconnect();
-    window.__bench.built = performance.now();
-    void document.querySelector("[data-note-card]:last-child").offsetTop; // style and layout
-    window.__bench.laidOut = performance.now();
-    requestAnimationFrame(() => requestAnimationFrame(() => (window.__bench.drawn = performance.now())));
-  });
-  watch.observe(document.body, { childList: true, subtree: true });`;
+  const bench = (window.__bench = {});
+  document.addEventListener("submit", () => (bench.start = performance.now()), true);
+  let changes = 0;
+  const redraw = () => {
+    const change = ++changes;
+    bench.drawn = undefined;
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      if (change !== changes) return;
+      bench.drawn = performance.now();
+      setTimeout(() => (bench.settled = change === changes), 1000);
+    }));
+  };
+  new MutationObserver(() => {
+    if (bench.built === undefined) {
+      if (document.querySelectorAll("[data-note-card]").length < count) return;
+      bench.built = performance.now();
+      void document.querySelector("[data-note-card]:last-child").offsetTop; // style and layout
+      bench.laidOut = performance.now();
+    }
+    redraw();
+  }).observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });`;

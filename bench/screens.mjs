@@ -2,7 +2,7 @@
 //   - start to the sign-in page being interactive (the bare window: start to its first paint of
 //     the same page, served over loopback HTTP, where it shows the sign-in page too);
 //   - sign-in to the notes grid with 500 notes in the document, laid out, and drawn (the second
-//     animation frame after it; under Xvfb the first frame after an idle spell can take seconds);
+//     animation frame after the page's last change; under Xvfb the first frame after an idle spell can take seconds);
 //   - the compressed asset table and the main page's scripts (plain and compressed).
 //
 //   bench/screens.sh [runs]
@@ -108,8 +108,8 @@ async function measureApp() {
     await field("#password", password);
     await session.click(await session.element('button[type="submit"]'));
     const grid = await session.waitFor(
-      `const { start, built, laidOut, drawn } = window.__bench;
-       return drawn ? { built: built - start, laidOut: laidOut - start, drawn: drawn - start } : 0`,
+      `const { start, built, laidOut, drawn, settled } = window.__bench;
+       return settled ? { built: built - start, laidOut: laidOut - start, drawn: drawn - start } : 0`,
       60000,
     );
     await session.end();

@@ -58,6 +58,7 @@ export function FloatingDock({ options, className }: { options: DockOption[]; cl
         className={mergeClasses(dockLook, "size-10 rounded-full")}
       >
         <motion.div
+          initial={false}
           animate={{ rotate: open ? 45 : 0 }}
           transition={{ ...spring, duration: 0.3, ease: "easeInOut" }}
         >

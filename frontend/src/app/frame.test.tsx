@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, renderHook, waitFor } from "@testing-library/react";
+import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { FloatingDock } from "./FloatingDock";
 import { Sidebar, SidebarFrame } from "./sidebar/Sidebar";
@@ -61,5 +62,21 @@ describe("SidebarFrame", () => {
     const view = frame();
     const rail = view.getByTestId("sidebar-rail");
     expect(rail.querySelector("a")?.getAttribute("aria-label")).toBe("Settings");
+  });
+
+  // A width or a hidden label set only once mounted lays out the screen beside the rail again,
+  // which for a large grid of notes costs seconds and shows the wide rail for as long.
+  it("draws the closed rail at its resting width, labels hidden, from its first markup", () => {
+    const page = document.createElement("div");
+    page.innerHTML = renderToStaticMarkup(
+      <Sidebar open={false} setOpen={() => {}}>
+        <SidebarFrame>
+          <SidebarLink link={{ label: "Settings", href: "#", icon: null }} />
+        </SidebarFrame>
+      </Sidebar>,
+    );
+    const rail = page.querySelector<HTMLElement>("[data-testid=sidebar-rail]");
+    expect(rail?.style.width).toBe("60px");
+    expect(rail?.querySelector("span")?.style.display).toBe("none");
   });
 });

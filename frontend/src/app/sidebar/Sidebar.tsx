@@ -42,6 +42,9 @@ export function SidebarRail({ children, className }: FrameProps) {
         "hidden h-full shrink-0 bg-neutral-100 p-4 md:flex md:flex-col dark:bg-neutral-800",
         className,
       )}
+      // At its resting width from the first render: a width set once mounted would lay out the
+      // screen beside it again, a whole grid of notes included.
+      initial={false}
       animate={{ width: animate ? (open ? "300px" : "60px") : "300px" }}
       onMouseEnter={() => setOpen(true)}
       onMouseLeave={() => setOpen(false)}

@@ -27,7 +27,9 @@ export function SidebarLink({ link, onClick }: { link: NavigationLink; onClick?:
       className={mergeClasses("group/sidebar flex items-center justify-start gap-2 rounded-md py-2", focusRing)}
     >
       {link.icon}
+      {/* Hidden from the first render, so the rail keeps its width. */}
       <motion.span
+        initial={false}
         animate={{ display: shown ? "inline-block" : "none", opacity: shown ? 1 : 0 }}
         className="inline-block whitespace-pre text-sm text-neutral-700 transition duration-150 group-hover/sidebar:translate-x-1 dark:text-neutral-200"
       >
