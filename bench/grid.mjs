@@ -1,9 +1,9 @@
 // The notes grid in the real program beside its floor, for each number of notes:
 //   - sign-in to the grid: from the sign-in form's submit to the cards in the document, laid
-//     out, and drawn (the second animation frame after the page's last change). The floor is a bare WebKitGTK window
-//     with a page of the program's grid markup, cards included, and the same stylesheet
-//     (bare_webview/grid_floor.js): timed from the start of its load, and for the same cards put
-//     into the ready page in one go;
+//     out, and drawn (the second animation frame after the page's last change). The floor is a
+//     bare WebKitGTK window with a page of the program's grid markup, cards included, and the
+//     same stylesheet (bare_webview/grid_floor.js): timed from the start of its load, and for the
+//     same cards put into the ready page in one go;
 //   - idle on the grid: CPU per second of every process of the program (UI, page and network
 //     processes) over quiet spells, beside the bare window showing the same cards, both started
 //     afresh.
