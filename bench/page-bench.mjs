@@ -155,6 +155,7 @@ export const gridWatchScript = `
   const redraw = () => {
     const change = ++changes;
     bench.drawn = undefined;
+    bench.settled = false;
     requestAnimationFrame(() => requestAnimationFrame(() => {
       if (change !== changes) return;
       bench.drawn = performance.now();
