@@ -463,6 +463,27 @@ test("A's recording while A signs out and B signs in: B gets nothing, A the note
   assert.equal(agent.requests("transcribe").length, uploads + 1, "the kept transcript is not uploaded again");
 });
 
+test("A's recording finished while B is signed in shows B no placeholder; A gets the note", async () => {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  const popup = await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(1500);
+  await switchUser(bob);
+  await session.switchTo(popup);
+  await finishAndClose();
+  // The pop-up's event reaches B's grid; nothing of A's recording shows there.
+  for (const until = Date.now() + 2000; Date.now() < until; await sleep(100)) {
+    assert.equal(await session.execute(placeholderTitles), null);
+  }
+  assert.equal((await storedHandovers()).length, 1);
+  await switchUser(ann);
+  await waitForNotes(ann, before + 1);
+  await settled();
+  assert.equal((await notesOf(bob)).length, 0);
+});
+
 test("FINISH and Stop while signed out are processed once the owner signs in", async () => {
   for (const end of ["FINISH", "Stop"]) {
     const before = (await notesOf(ann)).length;

@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import { writeAnnouncement, writeProgress, writeRecording } from "../../recording/records";
+import { writeAnnouncement, writeClaim, writeProgress, writeRecording } from "../../recording/records";
 import type { KeyValueStore } from "../../services/storage";
 import {
+  announceStarted,
   announceTitle,
   newReceiverState,
   placeholderWaitMs,
@@ -29,10 +30,15 @@ let state: ReceiverState;
 let errors: ReturnType<typeof vi.spyOn>;
 const tick = (now: number, userId: string | null = "ann") => receiverTick(state, { store, now, userId });
 
-// A recording handed to the main window, which processes it for `userId`.
-function processed(n: number, title: string, at: number, userId = "ann") {
+// A recording announced and handed to the main window; null for one begun signed out.
+function handedOver(n: number, title: string, at: number, userId: string | null) {
   writeAnnouncement(store, file(n), { noteTitle: title, timestamp: at, userId });
   writeRecording(store, file(n), { audioPath: `${downloads}/${file(n)}`, noteTitle: title, timestamp: at, userId, holder: "main" });
+}
+
+// A recording handed to the main window, which processes it for `userId`.
+function processed(n: number, title: string, at: number, userId = "ann") {
+  handedOver(n, title, at, userId);
   writeProgress(store, file(n), { userId });
 }
 
@@ -81,6 +87,35 @@ describe("placeholders", () => {
     state = newReceiverState();
     tick(1000, "bob");
     expect(state.processingNotes).toEqual(["Note - 10:00:01"]);
+  });
+
+  // The pop-up's event names only the title; storage tells whose recording it is.
+  test.each([
+    { stored: "nothing yet", write: () => {}, shown: false },
+    { stored: "ann's recording", write: () => processed(1, "T", 100, "ann"), shown: true },
+    { stored: "bob's recording", write: () => processed(1, "T", 100, "bob"), shown: false },
+    { stored: "bob's announcement alone", write: () => writeAnnouncement(store, file(1), { noteTitle: "T", timestamp: 100, userId: "bob" }), shown: false },
+    { stored: "the title for bob and for ann", write: () => (processed(1, "T", 100, "bob"), processed(2, "T", 200, "ann")), shown: true },
+    { stored: "a recording begun signed out", write: () => handedOver(1, "T", 100, null), shown: true },
+    {
+      stored: "a recording begun signed out, claimed by bob",
+      write: () => (handedOver(1, "T", 100, null), writeClaim(store, file(1), { userId: "bob", timestamp: 150 })),
+      shown: false,
+    },
+  ])("the started event with $stored in storage: placeholder for ann $shown", ({ write, shown }) => {
+    write();
+    announceStarted(state, { store, now: 300, userId: "ann" }, "T");
+    expect(state.processingNotes).toEqual(shown ? ["T"] : []);
+    tick(400);
+    expect(state.processingNotes).toEqual(shown ? ["T"] : []);
+  });
+
+  test("an event heard before storage tells shows nothing; the stored announcement then shows it", () => {
+    announceStarted(state, { store, now: 100, userId: "ann" }, "T");
+    expect(state.processingNotes).toEqual([]);
+    writeAnnouncement(store, file(1), { noteTitle: "T", timestamp: 100, userId: "ann" });
+    tick(200);
+    expect(state.processingNotes).toEqual(["T"]);
   });
 
   test("a recording the pop-up processes itself shows none", () => {

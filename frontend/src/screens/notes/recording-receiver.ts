@@ -1,4 +1,4 @@
-import { readNoteCreated, readRecordings, removeAnnouncement } from "../../recording/records";
+import { type RecordingSnapshot, readNoteCreated, readRecordings, removeAnnouncement } from "../../recording/records";
 import { type KeyValueStore, storageKeys } from "../../services/storage";
 import { withoutTitle, withTitle } from "./processing-notes";
 
@@ -51,8 +51,28 @@ export function announceTitle(state: ReceiverState, title: string, now: number) 
   addTitle(state, title);
 }
 
+// A recording's user: the one signed in at RECORD, else the one who claimed it, else nobody yet.
+const ownerOf = ({ claims }: RecordingSnapshot, id: string, record: { userId: string | null }) =>
+  record.userId ?? claims.get(id)?.userId ?? null;
+
+// A recording nobody owns yet is shown to whoever is signed in.
+const shownTo = (userId: string | null, owner: string | null) => owner === null || owner === userId;
+
+// The pop-up's `recording-started` event names only the title, and comes after the pop-up stored
+// the recording: it shows a placeholder only once storage holds the title for the signed-in user
+// (or for nobody yet, as announcements do). Until this window sees the stored records, the
+// storage event that brings them shows the placeholder instead.
+export function announceStarted(state: ReceiverState, ctx: TickContext, title: string) {
+  const snapshot = readRecordings(ctx.store);
+  const shown = [...snapshot.recordings, ...snapshot.announcements].some(
+    ([id, record]) => record.noteTitle === title && shownTo(ctx.userId, ownerOf(snapshot, id, record)),
+  );
+  if (shown) announceTitle(state, title, ctx.now);
+}
+
 function takeRecordings(state: ReceiverState, ctx: TickContext) {
-  const { recordings, progress, announcements } = readRecordings(ctx.store);
+  const snapshot = readRecordings(ctx.store);
+  const { recordings, progress, announcements } = snapshot;
   const processed = [...progress]
     .filter(([id, record]) => record.settledAt === undefined && record.userId === ctx.userId && recordings.has(id))
     .map(([id]) => recordings.get(id)!)
@@ -71,7 +91,7 @@ function takeRecordings(state: ReceiverState, ctx: TickContext) {
     const settled = progress.get(id)?.settledAt !== undefined;
     if (!settled && !state.shown.has(id)) {
       // Another user's recording is announced to that user.
-      if (announcement.userId !== null && announcement.userId !== ctx.userId) continue;
+      if (!shownTo(ctx.userId, ownerOf(snapshot, id, announcement))) continue;
       console.log("🎉 Recording started detected via localStorage!");
       console.log("📝 Note title:", announcement.noteTitle);
       announceTitle(state, announcement.noteTitle, ctx.now);

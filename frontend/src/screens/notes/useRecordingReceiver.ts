@@ -5,7 +5,7 @@ import { pollStorage } from "../../recording/storage-poll";
 import { authService } from "../../services/auth.service";
 import { listen, type UnlistenFn } from "../../services/events";
 import { storage } from "../../services/storage";
-import { announceTitle, newReceiverState, receiverTick, removeTitle } from "./recording-receiver";
+import { announceStarted, newReceiverState, receiverTick, removeTitle, type TickContext } from "./recording-receiver";
 
 const pollIntervalMs = 500;
 
@@ -34,11 +34,15 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
       void loadNotes();
     };
     let mounted = true;
+    const context = (): TickContext => ({
+      store: storage,
+      now: Date.now(),
+      userId: authService.signedInUser()?.id ?? null,
+    });
 
     const poll = pollStorage(
       () => {
-        const userId = authService.signedInUser()?.id ?? null;
-        const reload = receiverTick(state, { store: storage, now: Date.now(), userId });
+        const reload = receiverTick(state, context());
         publish();
         if (reload) void loadNotes();
       },
@@ -59,7 +63,7 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
         const started = await listen<TitlePayload>("recording-started", ({ payload }) => {
           console.log("📡 recording-started event received:", payload);
           if (!payload?.noteTitle) return;
-          announceTitle(state, payload.noteTitle, Date.now());
+          announceStarted(state, context(), payload.noteTitle);
           publish();
           poll.wake();
         });
