@@ -121,6 +121,18 @@ async function recordAndFinish(seconds = 1.5) {
   await finishAndClose();
 }
 
+// Records for a moment in a newly opened pop-up, which stays open; answers A's number of notes
+// before and the pop-up's window.
+async function recordingInPopup() {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  const popup = await openPopup(session);
+  await press(session, "RECORD");
+  await button(session, "Stop");
+  await sleep(1500);
+  return { before, popup };
+}
+
 // Presses FINISH in the pop-up and waits for it to close.
 async function finishAndClose() {
   // With nothing to hand over the window may close before the click is answered.
@@ -306,12 +318,7 @@ test("Stop, then FINISH before the pop-up's pipeline ends still gives the note",
 });
 
 test("a reload of the pop-up while recording shows the recording and can still Stop it", async () => {
-  const before = (await notesOf(ann)).length;
-  await session.switchTo(main);
-  const popup = await openPopup(session);
-  await press(session, "RECORD");
-  await button(session, "Stop");
-  await sleep(1500);
+  const { before, popup } = await recordingInPopup();
   await session.call("POST", "/refresh", {});
   await button(session, "Stop");
   assert.notEqual(await clockText(session), "00:00:00");
@@ -464,12 +471,7 @@ test("A's recording while A signs out and B signs in: B gets nothing, A the note
 });
 
 test("A's recording finished while B is signed in shows B no placeholder; A gets the note", async () => {
-  const before = (await notesOf(ann)).length;
-  await session.switchTo(main);
-  const popup = await openPopup(session);
-  await press(session, "RECORD");
-  await button(session, "Stop");
-  await sleep(1500);
+  const { before, popup } = await recordingInPopup();
   await switchUser(bob);
   await session.switchTo(popup);
   await finishAndClose();
@@ -486,13 +488,8 @@ test("A's recording finished while B is signed in shows B no placeholder; A gets
 
 test("FINISH and Stop while signed out are processed once the owner signs in", async () => {
   for (const end of ["FINISH", "Stop"]) {
-    const before = (await notesOf(ann)).length;
     const uploads = agent.requests("transcribe").length;
-    await session.switchTo(main);
-    const popup = await openPopup(session);
-    await press(session, "RECORD");
-    await button(session, "Stop");
-    await sleep(1500);
+    const { before, popup } = await recordingInPopup();
     await signOut();
     await session.switchTo(popup);
     if (end === "FINISH") await finishAndClose();
