@@ -27,18 +27,19 @@ describe("pollStorage", () => {
     expect(ticks).toEqual([500]);
   });
 
-  it("asleep, ticks at once when another window writes, and every interval while a record stays", () => {
+  it("ticks at once when another window writes, asleep or awake, and every interval while a record stays", () => {
     start();
     vi.advanceTimersByTime(1200);
     stored = true;
     storageChange();
     vi.advanceTimersByTime(1000);
-    // Awake, a change waits for the next tick.
+    // Awake, a change is taken at once too; the interval keeps its beat.
+    vi.advanceTimersByTime(100);
     storageChange();
-    vi.advanceTimersByTime(500);
+    vi.advanceTimersByTime(400);
     stored = false;
     vi.advanceTimersByTime(5000);
-    expect(ticks).toEqual([500, 1200, 1700, 2200, 2700, 3200]);
+    expect(ticks).toEqual([500, 1200, 1700, 2200, 2300, 2700, 3200]);
   });
 
   it("wakes when asked, and after stop neither ticks nor wakes", () => {

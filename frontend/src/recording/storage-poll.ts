@@ -1,6 +1,6 @@
 // A poll of the shared storage that sleeps while there is nothing to look for: it runs `tick`
-// every `intervalMs` while `busy()` holds after a tick. Asleep, it ticks at once and polls on when
-// another window changes the storage (its `storage` event) or when `wake` is called. So an idle
+// every `intervalMs` while `busy()` holds after a tick. When another window changes the storage
+// (its `storage` event) it ticks at once, and asleep polls on; `wake` does the same. So an idle
 // page is not woken up every interval, and what the pop-up writes is taken without waiting.
 export interface StoragePoll {
   wake(): void;
@@ -26,13 +26,14 @@ export function pollStorage(
     timer = setInterval(run, intervalMs);
     run();
   };
-  changes.addEventListener("storage", wake);
+  const changed = () => (timer === undefined ? wake() : run());
+  changes.addEventListener("storage", changed);
   timer = setInterval(run, intervalMs);
   return {
     wake,
     stop() {
       stopped = true;
-      changes.removeEventListener("storage", wake);
+      changes.removeEventListener("storage", changed);
       clearInterval(timer);
       timer = undefined;
     },

@@ -4,6 +4,7 @@ import type { KeyValueStore } from "../../services/storage";
 import {
   announceStarted,
   announceTitle,
+  heardWaitMs,
   newReceiverState,
   placeholderWaitMs,
   receiverTick,
@@ -110,12 +111,19 @@ describe("placeholders", () => {
     expect(state.processingNotes).toEqual(shown ? ["T"] : []);
   });
 
-  test("an event heard before storage tells shows nothing; the stored announcement then shows it", () => {
+  test.each([
+    { then: "ann's announcement", write: () => writeAnnouncement(store, file(1), { noteTitle: "T", timestamp: 100, userId: "ann" }), at: 200, shown: ["T"] },
+    { then: "bob's recording", write: () => processed(1, "T", 100, "bob"), at: 200, shown: [] },
+    { then: "nothing, past the wait", write: () => {}, at: 100 + heardWaitMs, shown: ["T"] },
+    { then: "a completion naming it", write: () => store.write("note_created", JSON.stringify({ noteTitle: "T", timestamp: 150 })), at: 200 + heardWaitMs, shown: [] },
+  ])("an event heard before storage tells shows nothing yet; then $then: $shown", ({ write, at, shown }) => {
     announceStarted(state, { store, now: 100, userId: "ann" }, "T");
+    tick(150);
     expect(state.processingNotes).toEqual([]);
-    writeAnnouncement(store, file(1), { noteTitle: "T", timestamp: 100, userId: "ann" });
-    tick(200);
-    expect(state.processingNotes).toEqual(["T"]);
+    write();
+    tick(at);
+    tick(at + heardWaitMs);
+    expect(state.processingNotes).toEqual(shown);
   });
 
   test("a recording the pop-up processes itself shows none", () => {

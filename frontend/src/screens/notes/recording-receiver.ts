@@ -9,6 +9,10 @@ import { withoutTitle, withTitle } from "./processing-notes";
 // A placeholder whose recording has not arrived by then is dropped.
 export const placeholderWaitMs = 60_000;
 
+// How long a title named by the `recording-started` event waits for storage to tell whose
+// recording it is before its placeholder shows anyway.
+export const heardWaitMs = 500;
+
 export interface ReceiverState {
   // Titles with a placeholder card, in the order first shown.
   processingNotes: readonly string[];
@@ -18,10 +22,12 @@ export interface ReceiverState {
   completionMark: number;
   // Recordings shown as being processed during this mount.
   shown: Set<string>;
+  // Titles named by the event that storage has not placed yet, with the time each was heard.
+  heard: Map<string, number>;
 }
 
 export function newReceiverState(): ReceiverState {
-  return { processingNotes: [], awaiting: new Map(), completionMark: 0, shown: new Set() };
+  return { processingNotes: [], awaiting: new Map(), completionMark: 0, shown: new Set(), heard: new Map() };
 }
 
 export interface TickContext {
@@ -39,6 +45,7 @@ function addTitle(state: ReceiverState, title: string) {
 // Drops the title's placeholder; true when there was one.
 export function removeTitle(state: ReceiverState, title: string): boolean {
   state.awaiting.delete(title);
+  state.heard.delete(title);
   const before = state.processingNotes;
   state.processingNotes = withoutTitle(before, title);
   return state.processingNotes !== before;
@@ -58,16 +65,34 @@ const ownerOf = ({ claims }: RecordingSnapshot, id: string, record: { userId: st
 // A recording nobody owns yet is shown to whoever is signed in.
 const shownTo = (userId: string | null, owner: string | null) => owner === null || owner === userId;
 
-// The pop-up's `recording-started` event names only the title, and comes after the pop-up stored
-// the recording: it shows a placeholder only once storage holds the title for the signed-in user
-// (or for nobody yet, as announcements do). Until this window sees the stored records, the
-// storage event that brings them shows the placeholder instead.
-export function announceStarted(state: ReceiverState, ctx: TickContext, title: string) {
+// Whose the title's stored recordings are: the signed-in user's (or nobody's yet), only other
+// users', or unknown while storage holds none of that title.
+function titleOwner(ctx: TickContext, title: string): "shown" | "others" | "unknown" {
   const snapshot = readRecordings(ctx.store);
-  const shown = [...snapshot.recordings, ...snapshot.announcements].some(
-    ([id, record]) => record.noteTitle === title && shownTo(ctx.userId, ownerOf(snapshot, id, record)),
-  );
-  if (shown) announceTitle(state, title, ctx.now);
+  const owners = [...snapshot.recordings, ...snapshot.announcements]
+    .filter(([, record]) => record.noteTitle === title)
+    .map(([id, record]) => ownerOf(snapshot, id, record));
+  if (owners.length === 0) return "unknown";
+  return owners.some((owner) => shownTo(ctx.userId, owner)) ? "shown" : "others";
+}
+
+// The pop-up's `recording-started` event names only the title, and comes after the pop-up stored
+// the recording, which this window may not see yet: its placeholder shows once storage tells it
+// is the signed-in user's (or nobody's yet), never for another user's, and after `heardWaitMs`
+// when storage tells nothing.
+export function announceStarted(state: ReceiverState, ctx: TickContext, title: string) {
+  const owner = titleOwner(ctx, title);
+  if (owner === "shown") announceTitle(state, title, ctx.now);
+  else if (owner === "unknown" && !state.heard.has(title)) state.heard.set(title, ctx.now);
+}
+
+function takeHeard(state: ReceiverState, ctx: TickContext) {
+  for (const [title, heardAt] of state.heard) {
+    const owner = titleOwner(ctx, title);
+    if (owner === "unknown" && ctx.now - heardAt < heardWaitMs) continue;
+    state.heard.delete(title);
+    if (owner !== "others") announceTitle(state, title, ctx.now);
+  }
 }
 
 function takeRecordings(state: ReceiverState, ctx: TickContext) {
@@ -124,6 +149,7 @@ function dropOverdue(state: ReceiverState, now: number) {
 // One poll of the shared storage; true when the notes should be loaded again.
 export function receiverTick(state: ReceiverState, ctx: TickContext): boolean {
   takeRecordings(state, ctx);
+  takeHeard(state, ctx);
   const reload = takeCompletion(state, ctx);
   dropOverdue(state, ctx.now);
   return reload;

@@ -46,8 +46,9 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
         publish();
         if (reload) void loadNotes();
       },
-      // An announced placeholder is dropped after a while even if nothing is stored.
-      () => state.awaiting.size > 0 || holdsRecordings(storage),
+      // An announced placeholder is dropped, and a heard title shown, after a while even if
+      // nothing is stored.
+      () => state.awaiting.size > 0 || state.heard.size > 0 || holdsRecordings(storage),
       pollIntervalMs,
     );
     const unsettled = onRecordingSettled(dropTitle);
