@@ -1,6 +1,6 @@
 // A poll of the shared storage that sleeps while there is nothing to look for: it runs `tick`
-// every `intervalMs` while `busy()` holds after a tick. When another window changes the storage
-// (its `storage` event) it ticks at once, and asleep polls on; `wake` does the same. So an idle
+// every `intervalMs` while `busy()` holds after a tick. Another window's change of the storage (its
+// `storage` event) is ticked at once, and wakes the poll when asleep, as `wake` does. So an idle
 // page is not woken up every interval, and what the pop-up writes is taken without waiting.
 export interface StoragePoll {
   wake(): void;
