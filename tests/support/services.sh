@@ -13,7 +13,9 @@ export WEXO_PG_BIN=/usr/lib/postgresql/15/bin
 export WEXO_PG_DATA="$work/pg/data"
 export PGHOST="$work/pg" PGPORT=$(free_port) PGUSER=postgres PGDATABASE=postgres
 mkdir -p "$PGHOST"
-as_postgres() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+# From /, which postgres can reach when the checkout is private: its tools change back to the
+# folder they started in.
+as_postgres() { if [ "$(id -u)" = 0 ]; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi; }
 [ "$(id -u)" = 0 ] && chown postgres: "$PGHOST"
 as_postgres "$WEXO_PG_BIN/initdb" -D "$WEXO_PG_DATA" -U postgres -A trust -E UTF8 --no-locale --no-sync -N >"$work/initdb.log"
 export WEXO_PG_START="-k $PGHOST -p $PGPORT -c listen_addresses=127.0.0.1 -c fsync=off"

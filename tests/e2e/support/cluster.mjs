@@ -15,7 +15,9 @@ const asRoot = userInfo().uid === 0;
 
 function run(program, args) {
   const [command, all] = asRoot ? ["runuser", ["-u", "postgres", "--", program, ...args]] : [program, args];
-  return execFileSync(command, all, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+  // From /, which postgres can reach when the checkout is private: its tools change back to the
+  // folder they started in.
+  return execFileSync(command, all, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"], cwd: asRoot ? "/" : undefined });
 }
 
 export async function ownCluster() {
