@@ -9,6 +9,7 @@ import {
   button,
   captureConsole,
   clockText,
+  closeByWindowManager,
   consoleLines,
   decodeMp3,
   keepMonitorsLive,
@@ -416,6 +417,34 @@ test("FINISH clicked twice 40 ms apart gives exactly one note", async () => {
   await settled();
   assert.equal((await notesOf(ann)).length, before + 1);
   assert.equal(agent.requests("transcribe").length, uploads + 1);
+});
+
+test("the pop-up closed by the window manager while recording stops the recorder and gives exactly one note", async () => {
+  const uploads = agent.requests("transcribe").length;
+  const { before } = await recordingInPopup();
+  await sleep(1500);
+  await closeByWindowManager();
+  await closed();
+  assert.deepEqual(await session.invoke("is_recording"), { value: false });
+  const notes = await waitForNotes(ann, before + 1);
+  assert.equal(notes[0].content, transcript);
+  await settled();
+  await sleep(3000);
+  assert.equal((await notesOf(ann)).length, before + 1);
+  assert.equal(agent.requests("transcribe").length, uploads + 1);
+});
+
+test("FINISH right after RECORD stops the recording once its start answers and hands it over", async () => {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  await openPopup(session);
+  await session.execute(`const buttons = [...document.querySelectorAll("button")];
+    buttons.find((b) => b.textContent === "RECORD").click();
+    setTimeout(() => buttons.find((b) => b.textContent === "FINISH").click(), 20);`);
+  await closed();
+  assert.deepEqual(await session.invoke("is_recording"), { value: false });
+  await settled();
+  assert.equal((await notesOf(ann)).length, before + 1);
 });
 
 // Records, hands over and waits for the main window's upload, whose answer is held; answers the
