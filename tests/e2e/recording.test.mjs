@@ -434,6 +434,21 @@ test("the pop-up closed by the window manager while recording stops the recorder
   assert.equal(agent.requests("transcribe").length, uploads + 1);
 });
 
+test("the pop-up's window gone without FINISH: the main window stops the recorder within seconds and makes the note", async () => {
+  const { before, popup } = await recordingInPopup();
+  await session.switchTo(popup);
+  await session.call("DELETE", "/window");
+  const gone = Date.now();
+  await session.switchTo(main);
+  while ((await session.invoke("is_recording")).value) {
+    assert.ok(secondsSince(gone) < 8, "the recorder still runs");
+    await sleep(200);
+  }
+  await waitForNotes(ann, before + 1);
+  await settled();
+  assert.equal((await notesOf(ann)).length, before + 1);
+});
+
 test("FINISH right after RECORD stops the recording once its start answers and hands it over", async () => {
   const before = (await notesOf(ann)).length;
   await session.switchTo(main);
