@@ -419,6 +419,15 @@ test("FINISH clicked twice 40 ms apart gives exactly one note", async () => {
   assert.equal(agent.requests("transcribe").length, uploads + 1);
 });
 
+// Waits until the recorder has stopped, at most `seconds` after `since`.
+async function recorderStops(since, seconds) {
+  await session.switchTo(main);
+  while ((await session.invoke("is_recording")).value) {
+    assert.ok(secondsSince(since) < seconds, "the recorder still runs");
+    await sleep(200);
+  }
+}
+
 test("the pop-up closed by the window manager while recording stops the recorder and gives exactly one note", async () => {
   const uploads = agent.requests("transcribe").length;
   const { before } = await recordingInPopup();
@@ -439,11 +448,21 @@ test("the pop-up's window gone without FINISH: the main window stops the recorde
   await session.switchTo(popup);
   await session.call("DELETE", "/window");
   const gone = Date.now();
-  await session.switchTo(main);
-  while ((await session.invoke("is_recording")).value) {
-    assert.ok(secondsSince(gone) < 8, "the recorder still runs");
-    await sleep(200);
-  }
+  await recorderStops(gone, 8);
+  await waitForNotes(ann, before + 1);
+  await settled();
+  assert.equal((await notesOf(ann)).length, before + 1);
+});
+
+test("the window manager's close of a pop-up held by an alert closes it after a moment, and the main window stops the recorder", async () => {
+  const { before } = await recordingInPopup();
+  await session.execute(`setTimeout(() => alert("held"), 0)`);
+  await alertText(session);
+  const asked = Date.now();
+  await closeByWindowManager();
+  await closed();
+  assert.ok(secondsSince(asked) >= 2.5, "the shell waited for the page");
+  await recorderStops(asked, 12);
   await waitForNotes(ann, before + 1);
   await settled();
   assert.equal((await notesOf(ann)).length, before + 1);
