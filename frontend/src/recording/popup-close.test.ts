@@ -115,6 +115,17 @@ const rows: Record<string, Row> = {
       w.signIn("bob");
     },
   },
+  "the pop-up's window goes while the recording's stored record cannot be read: stopped, left alone": {
+    owner: null,
+    async script(w, popup) {
+      await recordFor2s(w, popup);
+      w.storage.view("main").write(storageKeys.recordingInProgress, "{not json");
+      w.closePopup();
+    },
+    after(w) {
+      expect(w.storage.copies.main.get(storageKeys.recordingInProgress)).toBe("{not json");
+    },
+  },
   "the pop-up reloads while it records: the recording goes on until FINISH": {
     owner: "ann",
     runsOnMs: 20_000,

@@ -24,19 +24,20 @@ export class UnseenRecording {
 
   constructor(private readonly ports: UnseenPorts) {}
 
-  // At every poll; `downloadDir` once known.
+  // At every poll while a recording is stored as in progress; `downloadDir` once known.
   check(downloadDir: string | null) {
-    const recorded = readInProgress(this.ports.store);
-    if (!recorded || downloadDir === null) {
+    if (this.ports.store.read(storageKeys.recordingInProgress) === null || downloadDir === null) {
       this.since = null;
       return;
     }
     if (this.looking) return;
     this.looking = true;
-    void this.look(recorded, downloadDir).finally(() => (this.looking = false));
+    void this.look(readInProgress(this.ports.store), downloadDir).finally(() => (this.looking = false));
   }
 
-  private async look(recorded: RecordingInProgressRecord, downloadDir: string) {
+  // `recorded` is null when the stored record cannot be read: the recorder is stopped all the
+  // same, and the record left alone.
+  private async look(recorded: RecordingInProgressRecord | null, downloadDir: string) {
     try {
       if ((await this.ports.popupPage()) === "live" || !(await this.ports.isRecording())) {
         this.since = null;
@@ -46,12 +47,13 @@ export class UnseenRecording {
       // A clock set back starts the wait again.
       if (this.since === null || now < this.since) this.since = now;
       if (now - this.since < unseenLimitMs) return;
-      console.log("⏹️ Stopping a recording that no window shows:", recorded.outputPath);
+      console.log("⏹️ Stopping a recording that no window shows:", recorded?.outputPath);
       await this.ports.stopRecorder();
       this.since = null;
-      this.handOver(recorded, downloadDir);
+      if (recorded) this.handOver(recorded, downloadDir);
+      else console.error("❌ The stopped recording's record cannot be read; it is left alone");
     } catch (error) {
-      this.sayOnce(`stop ${recorded.outputPath}`, () =>
+      this.sayOnce(`stop ${recorded?.outputPath}`, () =>
         console.error("❌ Could not stop a recording that no window shows:", error),
       );
     }
@@ -62,11 +64,11 @@ export class UnseenRecording {
   private handOver(recorded: RecordingInProgressRecord, downloadDir: string) {
     const { store } = this.ports;
     const { outputPath: audioPath } = recorded;
-    if (readInProgress(store)?.outputPath === audioPath) store.remove(storageKeys.recordingInProgress);
     if (!isRecordingPath(audioPath, downloadDir)) {
       console.error("❌ The stopped recording is not a recording in Downloads; it is left alone:", audioPath);
       return;
     }
+    if (readInProgress(store)?.outputPath === audioPath) store.remove(storageKeys.recordingInProgress);
     const id = recordingId(audioPath);
     if (store.read(handoverKey(storageKeys.audioToProcess, id)) !== null || hasProgress(store, id)) return;
     const now = this.ports.now();
