@@ -9,6 +9,7 @@ import {
   button,
   captureConsole,
   clockText,
+  closeByWindowManager,
   consoleLines,
   decodeMp3,
   keepMonitorsLive,
@@ -416,6 +417,68 @@ test("FINISH clicked twice 40 ms apart gives exactly one note", async () => {
   await settled();
   assert.equal((await notesOf(ann)).length, before + 1);
   assert.equal(agent.requests("transcribe").length, uploads + 1);
+});
+
+// Waits until the recorder has stopped, at most `seconds` after `since`.
+async function recorderStops(since, seconds) {
+  await session.switchTo(main);
+  while ((await session.invoke("is_recording")).value) {
+    assert.ok(secondsSince(since) < seconds, "the recorder still runs");
+    await sleep(200);
+  }
+}
+
+test("the pop-up closed by the window manager while recording stops the recorder and gives exactly one note", async () => {
+  const uploads = agent.requests("transcribe").length;
+  const { before } = await recordingInPopup();
+  await sleep(1500);
+  await closeByWindowManager();
+  await closed();
+  assert.deepEqual(await session.invoke("is_recording"), { value: false });
+  const notes = await waitForNotes(ann, before + 1);
+  assert.equal(notes[0].content, transcript);
+  await settled();
+  await sleep(3000);
+  assert.equal((await notesOf(ann)).length, before + 1);
+  assert.equal(agent.requests("transcribe").length, uploads + 1);
+});
+
+test("the pop-up's window gone without FINISH: the main window stops the recorder within seconds and makes the note", async () => {
+  const { before, popup } = await recordingInPopup();
+  await session.switchTo(popup);
+  await session.call("DELETE", "/window");
+  const gone = Date.now();
+  await recorderStops(gone, 8);
+  await waitForNotes(ann, before + 1);
+  await settled();
+  assert.equal((await notesOf(ann)).length, before + 1);
+});
+
+test("the window manager's close of a pop-up held by an alert closes it after a moment, and the main window stops the recorder", async () => {
+  const { before } = await recordingInPopup();
+  await session.execute(`setTimeout(() => alert("held"), 0)`);
+  await alertText(session);
+  const asked = Date.now();
+  await closeByWindowManager();
+  await closed();
+  assert.ok(secondsSince(asked) >= 2.5, "the shell waited for the page");
+  await recorderStops(asked, 12);
+  await waitForNotes(ann, before + 1);
+  await settled();
+  assert.equal((await notesOf(ann)).length, before + 1);
+});
+
+test("FINISH right after RECORD stops the recording once its start answers and hands it over", async () => {
+  const before = (await notesOf(ann)).length;
+  await session.switchTo(main);
+  await openPopup(session);
+  await session.execute(`const buttons = [...document.querySelectorAll("button")];
+    buttons.find((b) => b.textContent === "RECORD").click();
+    setTimeout(() => buttons.find((b) => b.textContent === "FINISH").click(), 20);`);
+  await closed();
+  assert.deepEqual(await session.invoke("is_recording"), { value: false });
+  await settled();
+  assert.equal((await notesOf(ann)).length, before + 1);
 });
 
 // Records, hands over and waits for the main window's upload, whose answer is held; answers the

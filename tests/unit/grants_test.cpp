@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         GrantCase{"main", "resources.close", true}, GrantCase{"main", "tray.new", true},
         GrantCase{"main", "webview.close", true},
         GrantCase{"recording-popup", "window.close", true},
+        GrantCase{"recording-popup", "window.hold_close", true},
+        GrantCase{"main", "window.page_state", true},
         // The microphone recorder is registered but granted to nobody.
         GrantCase{"main", "microphone.start_recording", false},
         GrantCase{"recording-popup", "microphone.start_recording", false},

@@ -1,3 +1,4 @@
+import type { PageState } from "../services/shell.service";
 import type { RecordingProgressRecord } from "../services/storage";
 import { claimLapsed, isExpired, type Job, mainWindowAction, ownerOf } from "./lifecycle";
 import { recordingId } from "./names";
@@ -17,9 +18,12 @@ import {
   writeProgress,
 } from "./records";
 import { recordingSettled } from "./settled";
+import { UnseenRecording } from "./unseen-recording";
 
 export interface MainWindowPorts extends PipelinePorts {
   downloadDir(): Promise<string>;
+  // The pop-up's page as the native side knows it; without it no recording is found unseen.
+  popupPage?(): Promise<PageState>;
 }
 
 // The main window's side of the recordings: at every tick it takes up what the pop-up handed
@@ -29,12 +33,18 @@ export class MainWindowRecordings {
   private readonly said = new Set<string>();
   private downloadDir: string | null = null;
   private resolving = false;
+  private readonly unseen: UnseenRecording | null;
 
-  constructor(private readonly ports: MainWindowPorts) {}
+  constructor(private readonly ports: MainWindowPorts) {
+    const { popupPage } = ports;
+    this.unseen = popupPage ? new UnseenRecording({ ...ports, popupPage }) : null;
+  }
 
-  // One poll of the shared storage; `active` while the window shows a signed-in user.
+  // One poll of the shared storage; `active` while the window shows a signed-in user. A
+  // recording that no window shows is stopped whoever is signed in.
   tick(active: boolean) {
     this.resolveDownloads();
+    this.unseen?.check(this.downloadDir);
     if (!active) return;
     const snapshot = readRecordings(this.ports.store);
     const now = this.ports.now();

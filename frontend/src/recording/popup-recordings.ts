@@ -46,6 +46,8 @@ const notificationWaitMs = 200;
 // processed here while the pop-up's lease on it runs, and FINISH hands it to the main window.
 export class PopupRecordings {
   private current: { path: string | null; owner: string | null } | null = null;
+  // A RECORD whose start, or a look for a running recording, has not answered yet.
+  private starting: Promise<unknown> | null = null;
   private stopping: Promise<string> | null = null;
   private finishing: Promise<void> | null = null;
   private readonly held = new Map<string, Held>();
@@ -54,18 +56,26 @@ export class PopupRecordings {
   constructor(private readonly ports: PopupPorts) {}
 
   // A recording that already runs as this page starts (the page was reloaded or reopened).
-  async adoptRunning(): Promise<RunningRecording | null> {
-    const running = await this.ports.runningRecording();
-    if (running) this.current = { path: running.outputPath, owner: running.userId ?? null };
-    return running;
+  adoptRunning(): Promise<RunningRecording | null> {
+    return this.pending(
+      this.ports.runningRecording().then((running) => {
+        if (running) this.current = { path: running.outputPath, owner: running.userId ?? null };
+        return running;
+      }),
+    );
   }
 
-  // RECORD: the recording belongs to whoever is signed in now.
-  async record(): Promise<string> {
+  // RECORD: the recording belongs to whoever is signed in now. Refused once FINISH is under
+  // way, since the window then closes.
+  record(): Promise<string> {
+    if (this.finishing) return Promise.reject(new Error("FINISH is under way"));
     const owner = this.ports.session().userId;
-    const path = await this.ports.startRecording(owner);
-    this.current = { path, owner };
-    return path;
+    return this.pending(
+      this.ports.startRecording(owner).then((path) => {
+        this.current = { path, owner };
+        return path;
+      }),
+    );
   }
 
   // Stop: the pop-up processes the recording itself. Fails as the recorder's stop fails.
@@ -90,7 +100,8 @@ export class PopupRecordings {
   }
 
   // FINISH, once at a time: hands the running recording and every recording processed here to
-  // the main window, stops the recorder and closes the window. `onStopped` resets the bar.
+  // the main window, stops the recorder and closes the window. `onStopped` resets the bar. The
+  // window manager's close request runs it too.
   finish(onStopped: () => void): Promise<void> {
     if (this.finishing) {
       console.log("🟡 FINISH is already under way");
@@ -99,6 +110,8 @@ export class PopupRecordings {
     this.finishing = this.finishOnce(onStopped).finally(() => (this.finishing = null));
     return this.finishing;
   }
+
+  isFinishing = () => this.finishing !== null;
 
   // Refreshes the leases, gives up those that lapsed, runs the recordings held here, and gives
   // an owner-less recording in progress to the first user signed in.
@@ -124,6 +137,11 @@ export class PopupRecordings {
 
   private async finishOnce(onStopped: () => void) {
     console.log("🔴 FINISH BUTTON CLICKED - Starting close process");
+    // A start still under way is finished with the rest once it answers, never left running.
+    if (this.starting) {
+      console.log("⏳ FINISH waits for the recording's start to answer");
+      await this.starting.catch(() => {});
+    }
     const current = this.current;
     const handed: Held[] = [];
     let refused: string | null = null;
@@ -199,6 +217,16 @@ export class PopupRecordings {
       );
     }
     return this.ports.now();
+  }
+
+  // Kept as the start under way until it has answered.
+  private pending<T>(start: Promise<T>): Promise<T> {
+    this.starting = start;
+    const done = () => {
+      if (this.starting === start) this.starting = null;
+    };
+    start.then(done, done);
+    return start;
   }
 
   private stopOnce(): Promise<string> {

@@ -1,3 +1,4 @@
+import popupWindow from "../recording-popup-window.json";
 import { shellService } from "../services/shell.service";
 import { storage } from "../services/storage";
 import type { MainWindowPorts } from "./main-window-recordings";
@@ -37,7 +38,11 @@ async function pipelinePorts(): Promise<PipelinePorts> {
 }
 
 export async function mainWindowPorts(): Promise<MainWindowPorts> {
-  return { ...(await pipelinePorts()), downloadDir: shellService.downloadDir };
+  return {
+    ...(await pipelinePorts()),
+    downloadDir: shellService.downloadDir,
+    popupPage: () => shellService.pageState(popupWindow.label),
+  };
 }
 
 export async function popupPorts(closeWindow: () => void): Promise<PopupPorts> {

@@ -209,6 +209,7 @@ const pageEvents: Record<string, Event> = {
   "the main window reloads": (w) => w.reloadMain(),
   "the pop-up reloads": (w) => w.reloadPopup(),
   "the window manager closes the pop-up": (w) => w.closePopup(),
+  "the window manager asks the pop-up to close": (w) => w.requestPopupClose(),
   "a second FINISH": (w) => pressOpen(w, (p) => p.finish(noop)),
   "a second Stop": (w) => pressOpen(w, (p) => p.stop()),
   "an alert holds the pop-up past its lease": (w) => w.holdPopup(45_000),

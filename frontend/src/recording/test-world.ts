@@ -31,6 +31,7 @@ class SharedStorage {
   view(name: WindowName): KeyValueStore {
     const own = this.copies[name];
     const change = (key: string, text: string | null) => {
+      if (text !== null && this.world.refusesWrite?.(name, key)) throw new DOMException("full", "QuotaExceededError");
       if (text === null) own.delete(key);
       else own.set(key, text);
       this.inFlight.push({ to: name === "main" ? "popup" : "main", key, text, at: this.world.now + this.lagMs });
@@ -100,6 +101,13 @@ export class World {
   readonly actedFor: { what: string; signedIn: string | null }[] = [];
   downloadFailures = 0;
   stopFailures = 0;
+  startFailures = 0;
+  // Storage refuses the window's write of the key.
+  refusesWrite?: (window: WindowName, key: string) => boolean;
+  // The pop-up's window stays with its page ended (its web process gone).
+  popupPageEnded = false;
+  // When the shell closes the pop-up whose page did not take the close request.
+  private closeFallbackAt: number | null = null;
   steps = 0;
   // Runs after the step of that number completes.
   readonly onStep = new Map<number, () => void>();
@@ -125,12 +133,15 @@ export class World {
           if (this.downloadFailures-- > 0) throw "Failed to resolve the Downloads folder";
           return downloads;
         }),
+      // Answered at once: it reads what the shell knows of its windows and changes nothing.
+      popupPage: async () => (this.popup ? "live" : this.popupPageEnded ? "ended" : "none"),
     };
     this.main = { page, recordings: new MainWindowRecordings(ports) };
   }
 
   // Opens the pop-up; its look for a running recording is among the calls to complete.
   openPopup() {
+    this.popupPageEnded = false;
     const page = new Page("popup");
     const store = this.storage.view("popup");
     const ports: PopupPorts = {
@@ -145,6 +156,7 @@ export class World {
         try {
           await this.call(page, "start_desktop_recording", () => {
             if (this.recorder.running) throw "Failed to start recording: busy (0x80070057)";
+            if (this.startFailures-- > 0) throw "Failed to start recording: no such device";
             this.recorder.running = path;
             this.recorder.files.set(path, "partial");
             this.recorded.push(path);
@@ -185,6 +197,23 @@ export class World {
     this.start(() => recordings.adoptRunning());
   }
 
+  // The window manager asks to close the pop-up: a page that can act takes the request as
+  // FINISH; one held by an alert does not, and the shell closes the window for it.
+  requestPopupClose() {
+    if (!this.popup) return;
+    if (this.popup.page.heldUntil > this.now) this.closeFallbackAt ??= this.now + closeAnswerWaitMs;
+    else {
+      const { recordings } = this.popup;
+      this.start(() => recordings.finish(() => {}));
+    }
+  }
+
+  // The pop-up's web process ends; the window stays, empty.
+  crashPopup() {
+    this.closePopup();
+    this.popupPageEnded = true;
+  }
+
   reloadMain() {
     if (this.main) this.leave(this.main.page);
     this.openMain();
@@ -193,6 +222,7 @@ export class World {
   closePopup() {
     if (this.popup) this.leave(this.popup.page);
     this.popup = null;
+    this.closeFallbackAt = null;
   }
 
   // A page that goes cancels its requests to the agent service, which fail while its script
@@ -293,6 +323,7 @@ export class World {
     this.now += tickMs;
     if (this.pressed && this.pressed.userId === null) this.pressed.userId = this.signedIn();
     this.storage.deliver();
+    if (this.closeFallbackAt !== null && this.closeFallbackAt <= this.now) this.closePopup();
     for (const page of [this.main?.page, this.popup?.page]) {
       if (page && page.heldUntil <= this.now) page.held.splice(0).forEach((answer) => answer());
     }
@@ -429,6 +460,7 @@ export class World {
 }
 
 const agentCalls = ["transcribe", "insert_document"];
+const closeAnswerWaitMs = 3000;
 
 // Lets every answered call's continuation run to its next call.
 const flush = () => new Promise<void>((resolve) => setImmediate(resolve));

@@ -4,11 +4,13 @@ import { operations } from "./operations";
 
 // The windows whose pages call each operation.
 const callers: Record<keyof typeof operations, string[]> = {
-  eventListen: ["main"],
-  eventUnlisten: ["main"],
+  eventListen: ["main", "recording-popup"],
+  eventUnlisten: ["main", "recording-popup"],
   pathResolveDirectory: ["main", "recording-popup"],
   webviewCreateWindow: ["main"],
   windowClose: ["recording-popup"],
+  windowHoldClose: ["recording-popup"],
+  windowPageState: ["main"],
   windowStartDragging: ["recording-popup"],
   openerOpenUrl: ["main", "recording-popup"],
 };

@@ -17,6 +17,8 @@ export const operations = {
   pathResolveDirectory: call("path.resolve_directory"),
   webviewCreateWindow: call("webview.create_window"),
   windowClose: call("window.close"),
+  windowHoldClose: call("window.hold_close"),
+  windowPageState: call("window.page_state"),
   windowStartDragging: call("window.start_dragging"),
   openerOpenUrl: call("opener.open_url"),
 } as const;

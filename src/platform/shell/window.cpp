@@ -18,6 +18,9 @@ constexpr const char* kChannel = "wexo";
 // A page whose process ended again this soon after a reload is left as it is.
 constexpr auto kReloadSpacing = std::chrono::seconds(10);
 
+// A page told of a close request takes it by then, else the window is closed for it.
+constexpr guint kCloseAnswerWaitMs = 3000;
+
 const char* termination_text(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
         case WEBKIT_WEB_PROCESS_CRASHED:
@@ -76,6 +79,7 @@ Window::Window(Application& app, WindowConfig config)
                      this);
     connect_script_dialogs(view_.get());
     build_window();
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     webkit_web_view_load_uri(view_.get(), page_address(config_.url).c_str());
     gtk_widget_show(GTK_WIDGET(view_.get()));
@@ -83,6 +87,7 @@ Window::Window(Application& app, WindowConfig config)
 }
 
 Window::~Window() {
+    cancel_close_fallback();
     g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
     g_signal_handlers_disconnect_by_data(view_.get(), this);
     g_signal_handlers_disconnect_matched(view_.get(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
@@ -179,6 +184,51 @@ void Window::deliver(std::string_view event, const Json& payload) {
     }
 }
 
+bool Window::listens(std::string_view event) const {
+    return std::ranges::any_of(listeners_,
+                               [&](const Listener& listener) { return listener.event == event; });
+}
+
+void Window::close() {
+    cancel_close_fallback();
+    closing_ = true;
+    if (window_ != nullptr) gtk_window_close(window_);
+}
+
+void Window::hold_close() {
+    cancel_close_fallback();
+}
+
+void Window::cancel_close_fallback() {
+    if (close_fallback_ == 0) return;
+    g_source_remove(close_fallback_);
+    close_fallback_ = 0;
+}
+
+// The window manager's close (its button, a key, a taskbar): a page that listens is told and
+// closes the window itself, so that it can end what it shows first. A page that is gone, or
+// does not take the request in time, has the window closed for it.
+gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto& window = *static_cast<Window*>(self);
+    if (window.closing_ || window.page_ended_ || !window.listens(kCloseRequestedEvent)) {
+        return FALSE;
+    }
+    window.deliver(kCloseRequestedEvent, Json::object());
+    if (window.close_fallback_ == 0) {
+        window.close_fallback_ = g_timeout_add(kCloseAnswerWaitMs, on_close_unanswered, self);
+    }
+    return TRUE;
+}
+
+gboolean Window::on_close_unanswered(gpointer self) {
+    auto& window = *static_cast<Window*>(self);
+    window.close_fallback_ = 0;
+    print_line(std::cerr, "⚠️ The page of window ", window.label(),
+               " did not take the close request; closing the window");
+    window.close();
+    return G_SOURCE_REMOVE;
+}
+
 gboolean Window::on_message(WebKitUserContentManager*, JSCValue* message,
                             WebKitScriptMessageReply* reply, gpointer self) {
     auto& window = *static_cast<Window*>(self);
@@ -201,18 +251,26 @@ gboolean Window::on_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 void Window::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(self)->listeners_.clear();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto& window = *static_cast<Window*>(self);
+    window.listeners_.clear();
+    window.page_ended_ = false;
 }
 
-// A page whose process ended would leave an empty window: it is loaded again.
+// A page whose process ended would leave an empty window: it is loaded again, unless a close
+// was asked for meanwhile.
 void Window::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                    gpointer self) {
     auto& window = *static_cast<Window*>(self);
     const auto now = std::chrono::steady_clock::now();
-    const bool reload = reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API &&
+    const bool closing = window.close_fallback_ != 0;
+    const bool reload = !closing && reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API &&
                         (!window.last_reload_ || now - *window.last_reload_ > kReloadSpacing);
     print_line(std::cerr, "⚠️ The page of window ", window.label(), " ",
-               termination_text(reason), reload ? "; loading it again" : "");
+               termination_text(reason),
+               reload ? "; loading it again" : (closing ? "; closing the window" : ""));
+    window.page_ended_ = !reload;
+    if (closing) window.close();
     if (!reload) return;
     window.last_reload_ = now;
     webkit_web_view_reload(view);

@@ -21,6 +21,9 @@ namespace wexo::shell {
 
 class Application;
 
+// Told to a page that listens to it when the window manager asks to close its window.
+inline constexpr const char* kCloseRequestedEvent = "close-requested";
+
 // One GTK window with its web view and its own content manager, which tells the bridge which
 // window called. Destroying the GTK window ends the object through Application::forget_window.
 class Window {
@@ -39,6 +42,14 @@ class Window {
     std::uint32_t listen(std::string event, std::uint32_t handler);
     void unlisten(std::string_view event, std::uint32_t listener_id);
     void deliver(std::string_view event, const Json& payload);
+    bool listens(std::string_view event) const;
+
+    // Closes the window without asking its page.
+    void close();
+    // The page took the close request: it closes the window itself, or keeps it open.
+    void hold_close();
+    // The page's web process ended and the page was not loaded again.
+    bool page_ended() const { return page_ended_; }
 
   private:
     struct Listener {
@@ -55,7 +66,10 @@ class Window {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                       gpointer self);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_close_unanswered(gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
+    void cancel_close_fallback();
 
     Application& app_;
     WindowConfig config_;
@@ -64,6 +78,10 @@ class Window {
     GtkWindow* window_;
     std::vector<Listener> listeners_;
     std::optional<std::chrono::steady_clock::time_point> last_reload_;
+    bool closing_ = false;
+    bool page_ended_ = false;
+    // The timer that closes the window when its page does not take a close request.
+    guint close_fallback_ = 0;
 };
 
 }  // namespace wexo::shell

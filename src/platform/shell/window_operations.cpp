@@ -3,10 +3,14 @@
 #include "platform/shell/application.h"
 #include "platform/shell/builtin_operations.h"
 #include "platform/shell/main_loop.h"
+#include "platform/shell/operation_args.h"
 #include "platform/shell/window.h"
 
 // Operations on the calling window. Sizes and positions are in physical pixels: inner_size and
-// outer_size -> {width, height}, inner_position and outer_position -> {x, y}.
+// outer_size -> {width, height}, inner_position and outer_position -> {x, y}. hold_close takes
+// a close request told to the page ("close-requested"): the page closes the window itself or
+// keeps it. page_state {label} -> "none" (no such window), "ended" (its page's process ended)
+// or "live", about any window.
 namespace wexo::shell {
 
 namespace {
@@ -43,9 +47,17 @@ Operation action(Act act) {
 Result<Json> close(OperationCall& call) {
     // Closed once the call has been answered, since closing ends the window's object.
     run_when_idle([&app = call.app, label = call.window.label()] {
-        if (Window* window = app.find_window(label)) gtk_window_close(window->gtk());
+        if (Window* window = app.find_window(label)) window->close();
     });
     return Json(nullptr);
+}
+
+Result<Json> page_state(OperationCall& call) {
+    auto label = text_arg(call.args, "label");
+    if (!label) return failure(label.error());
+    const Window* window = call.app.find_window(*label);
+    if (window == nullptr) return Json("none");
+    return Json(window->page_ended() ? "ended" : "live");
 }
 
 void start_dragging(Window& window) {
@@ -81,6 +93,8 @@ Plugin window_operations() {
     Plugin plugin{"window", {}, {}};
     plugin.operations = {
         {"close", close},
+        {"hold_close", action([](Window& w) { w.hold_close(); })},
+        {"page_state", page_state},
         {"start_dragging", action(start_dragging)},
         {"minimize", action([](Window& w) { gtk_window_iconify(w.gtk()); })},
         {"hide", action([](Window& w) { gtk_widget_hide(GTK_WIDGET(w.gtk())); })},

@@ -2,7 +2,8 @@
 // recordings, a signed-in user, the pop-up and its dialogs.
 import { execFile, spawn } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 
 import popupWindow from "../../../frontend/src/recording-popup-window.json" with { type: "json" };
@@ -93,6 +94,15 @@ export async function openPopup(session) {
   });
   if (error) throw new Error(error);
   return switchToPopup(session);
+}
+
+// Asks the pop-up's X window to close, as a window manager's close button, Alt+F4 or a taskbar
+// does: WM_DELETE_WINDOW sent to the toplevel found by its title.
+export async function closeByWindowManager() {
+  const { stdout } = await run("xwininfo", ["-name", popupWindow.options.title]);
+  const id = /Window id: (0x[0-9a-f]+)/.exec(stdout)?.[1];
+  if (!id) throw new Error(`no window is titled ${popupWindow.options.title}`);
+  await run("python3", [join(dirname(fileURLToPath(import.meta.url)), "wm-close.py"), id]);
 }
 
 // Switches to the open pop-up once RECORD is enabled, that is once it has looked for a running

@@ -1,6 +1,7 @@
 import { Maximize2, Pause, Play, Settings, Sparkles, Square } from "lucide-react";
 import { type MouseEvent, useCallback, useEffect, useRef, useState } from "react";
 import type { PopupRecordings } from "../../recording/popup-recordings";
+import type { UnlistenFn } from "../../services/events";
 import { elapsedHundredths, paused as pausedAt, resumed, startedStopwatch, type Stopwatch } from "../../recording/stopwatch";
 import * as styles from "./bar-styles";
 import { formatClock } from "./clock";
@@ -44,16 +45,30 @@ export function RecordingPopup() {
   }, []);
 
   useEffect(() => {
+    const loaded = popupRecordings(() => closeOwnWindow(handleRef.current));
+    // The window manager's close acts as FINISH.
+    const closeRequested = () => {
+      console.log("🚪 The window manager asks to close the pop-up");
+      loaded.then(
+        (controller) => controller.finish(() => show(false)),
+        () => closeOwnWindow(handleRef.current),
+      );
+    };
+    let unlistenClose: Promise<UnlistenFn | null> = Promise.resolve(null);
     try {
       handleRef.current = ownWindow();
       setHandle(handleRef.current);
       console.log("✅ Window reference stored successfully");
+      unlistenClose = handleRef.current.onCloseRequested(closeRequested).catch((error: unknown) => {
+        console.error("❌ Could not listen for the window's close:", error);
+        return null;
+      });
     } catch (error) {
       console.error("❌ Error getting window reference:", error);
     }
     let live = true;
     let timer: ReturnType<typeof setInterval> | undefined;
-    popupRecordings(() => closeOwnWindow(handleRef.current))
+    loaded
       .then(async (controller) => {
         if (!live) return;
         recordings.current = controller;
@@ -69,6 +84,7 @@ export function RecordingPopup() {
     return () => {
       live = false;
       clearInterval(timer);
+      void unlistenClose.then((unlisten) => unlisten?.());
     };
   }, [show]);
 
@@ -79,7 +95,7 @@ export function RecordingPopup() {
   }, [recording, paused]);
 
   const onRecord = async () => {
-    if (recordingRef.current || starting || !recordings.current) return;
+    if (recordingRef.current || starting || !recordings.current || recordings.current.isFinishing()) return;
     setStarting(true);
     try {
       const path = await recordings.current.record();

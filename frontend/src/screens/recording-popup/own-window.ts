@@ -1,4 +1,5 @@
 import { currentWindowLabel } from "../../services/bridge";
+import type { UnlistenFn } from "../../services/events";
 import { shellService } from "../../services/shell.service";
 
 // The pop-up's handle on its own window.
@@ -6,6 +7,7 @@ export interface OwnWindow {
   label: string;
   close: () => Promise<unknown>;
   startDragging: () => Promise<unknown>;
+  onCloseRequested: (handler: () => void) => Promise<UnlistenFn>;
 }
 
 // Throws when the page has no shell bridge.
@@ -14,6 +16,7 @@ export function ownWindow(): OwnWindow {
     label: currentWindowLabel(),
     close: shellService.closeCurrentWindow,
     startDragging: shellService.startDragging,
+    onCloseRequested: shellService.onCloseRequested,
   };
 }
 
