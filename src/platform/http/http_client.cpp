@@ -43,8 +43,9 @@ struct Client::Transfer {
     Get request;
     Done done;
     Clock::time_point deadline;
-    std::unique_ptr<CURL, EasyDeleter> easy;
+    // The handle goes before the header list it points to.
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    std::unique_ptr<CURL, EasyDeleter> easy;
     char error_text[CURL_ERROR_SIZE] = {};
 
     // Sets the handle up for the milliseconds left of the request's time; fails with the cause.
