@@ -69,9 +69,11 @@ struct Client::Transfer {
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                          std::min(left, static_cast<long>(limits.connect.count())));
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, left);
-        // A connection of the request's own, as a client made for this one request would have.
+        // A connection and a name look-up of the request's own, as a client made for this one
+        // request would have.
         curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
