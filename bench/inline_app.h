@@ -24,7 +24,6 @@ class InlineApp : public shell::AppHandle {
 
     Status<> emit_all(std::string_view, const Json&) override { return Ok{}; }
     void spawn(std::function<void()> task) override { task(); }
-    void spawn_outside_request(std::function<void()> task) override { task(); }
     shell::ManagedState& state() override { return state_; }
 
   private:

@@ -2,6 +2,7 @@
 
 // What a command body answers.
 
+#include <functional>
 #include <string>
 
 #include "common/json.h"
@@ -11,5 +12,8 @@ namespace wexo {
 
 // What a command body yields: one JSON value, or the error text the page's call rejects with.
 using CommandResult = Result<Json>;
+
+// Takes the answer of a command that answers later, from any thread; called exactly once.
+using Answer = std::function<void(CommandResult)>;
 
 }  // namespace wexo

@@ -156,29 +156,44 @@ std::tuple<const std::string&> pass(ClaimedUser& user) {
     return {user.id};
 }
 
-template <class Body, class Values>
-CommandResult read_then_run(const CallContext& call, Body body, Values values) {
-    if (auto session = check_session(call, values); !session) return failure(session.error());
+// Hands the values read to `run` once the session, if any, is checked.
+template <class Run, class Values>
+void read_then_run(const CallContext& call, const Answer& answer, const Run& run, Values values) {
+    if (auto session = check_session(call, values); !session) {
+        return answer(failure(session.error()));
+    }
     auto passed = std::apply([](auto&... value) { return std::tuple_cat(pass(value)...); }, values);
-    return std::apply(body, passed);
+    std::apply(run, passed);
 }
 
 // Reads one argument after the other; the first that fails ends the call unrun.
-template <class Body, class Values, class Source, class... Rest>
-CommandResult read_then_run(const CallContext& call, Body body, Values values, const Source& source,
-                            const Rest&... rest) {
+template <class Run, class Values, class Source, class... Rest>
+void read_then_run(const CallContext& call, const Answer& answer, const Run& run, Values values,
+                   const Source& source, const Rest&... rest) {
     auto value = source.read(call);
-    if (!value) return failure(std::move(value).error());
-    return read_then_run(
-        call, body, std::tuple_cat(std::move(values), std::make_tuple(std::move(*value))), rest...);
+    if (!value) return answer(failure(std::move(value).error()));
+    read_then_run(call, answer, run,
+                  std::tuple_cat(std::move(values), std::make_tuple(std::move(*value))), rest...);
 }
 
-using Runner = std::function<CommandResult(const CallContext&)>;
+using Runner = std::function<void(const CallContext&, const Answer&)>;
 
+// A body that yields its answer.
 template <class Body, class... Sources>
 Runner command(Body body, Sources... sources) {
-    return [body, sources...](const CallContext& call) {
-        return read_then_run(call, body, std::tuple<>(), sources...);
+    return [body, sources...](const CallContext& call, const Answer& answer) {
+        const auto run = [&](auto&... value) { answer(body(value...)); };
+        read_then_run(call, answer, run, std::tuple<>(), sources...);
+    };
+}
+
+// A body that is handed the answer and gives it later, from any thread; it holds no worker
+// while it waits.
+template <class Body, class... Sources>
+Runner answered_later(Body body, Sources... sources) {
+    return [body, sources...](const CallContext& call, const Answer& answer) {
+        const auto run = [&](auto&... value) { body(value..., answer); };
+        read_then_run(call, answer, run, std::tuple<>(), sources...);
     };
 }
 
@@ -186,9 +201,7 @@ CommandResult greet(const std::string& name) {
     return Json("Hello, " + name + "! You've been greeted from C++!");
 }
 
-// A command that waits on an outside server runs apart, so that the commands of the database
-// and the recorder always find a worker.
-enum class Where { CallingThread, Task, OutsideRequestTask };
+enum class Where { CallingThread, Task };
 
 struct Command {
     std::string_view name;
@@ -230,10 +243,8 @@ const std::vector<Command>& commands() {
         {"get_mcp_connection",
          command(mcp_auth::get_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"})},
         {"get_mcp_connections", command(mcp_auth::get_mcp_connections, Db{}, Token{}, UserId{})},
-        {"test_mcp_connection",
-         command(mcp_auth::test_mcp_connection, Db{}, Github{}, Text{"provider"},
-                 Text{"accessToken"}),
-         Where::OutsideRequestTask},
+        {"test_mcp_connection", answered_later(mcp_auth::test_mcp_connection, Db{}, Github{},
+                                               Text{"provider"}, Text{"accessToken"})},
         {"notify_note_created", command(notify_note_created, App{}, Text{"noteTitle"})},
         {"update_task_positions",
          command(tasks::update_task_positions, Db{}, Token{}, UserId{}, Updates{"updates"})},
@@ -257,23 +268,20 @@ const std::vector<Command>& commands() {
 
 // A body that throws has a programming error, yet its call must still be answered: the page's
 // promise would otherwise stay open for good.
-CommandResult run_caught(const Command& command, shell::AppHandle& app,
-                         const shell::InvokeCall& call) {
-    try {
-        return command.run({app, call.command, args::ArgReader(call.command, call.payload)});
-    } catch (const std::exception& error) {
-        return failure("Command " + call.command + " failed: " + error.what());
-    } catch (...) {
-        return failure("Command " + call.command + " failed: unknown exception");
-    }
-}
-
 void run(const Command& command, shell::AppHandle& app, const shell::InvokeCall& call) {
-    auto result = run_caught(command, app, call);
-    if (result) {
-        call.responder->resolve(std::move(*result));
-    } else {
-        call.responder->reject(std::move(result).error());
+    const Answer answer = [responder = call.responder](CommandResult result) {
+        if (result) {
+            responder->resolve(std::move(*result));
+        } else {
+            responder->reject(std::move(result).error());
+        }
+    };
+    try {
+        command.run({app, call.command, args::ArgReader(call.command, call.payload)}, answer);
+    } catch (const std::exception& error) {
+        answer(failure("Command " + call.command + " failed: " + error.what()));
+    } catch (...) {
+        answer(failure("Command " + call.command + " failed: unknown exception"));
     }
 }
 
@@ -286,12 +294,7 @@ bool dispatch_command(shell::AppHandle& app, shell::InvokeCall call) {
             run(command, app, call);
             return true;
         }
-        auto task = [&command, &app, call = std::move(call)] { run(command, app, call); };
-        if (command.where == Where::OutsideRequestTask) {
-            app.spawn_outside_request(std::move(task));
-        } else {
-            app.spawn(std::move(task));
-        }
+        app.spawn([&command, &app, call = std::move(call)] { run(command, app, call); });
         return true;
     }
     return false;

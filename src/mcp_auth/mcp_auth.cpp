@@ -117,12 +117,13 @@ CommandResult delete_mcp_connection(DatabasePool& db, const std::string& user_id
     return Json("MCP connection for " + provider + " deleted successfully");
 }
 
-CommandResult test_mcp_connection(DatabasePool&, const GithubApi& github,
-                                  const std::string& provider, const std::string& access_token) {
-    if (provider != "github") return failure("Unsupported provider: " + provider);
-    auto works = github.token_works(access_token);
-    if (!works) return failure(works.error());
-    return Json(*works);
+void test_mcp_connection(DatabasePool&, const GithubApi& github, const std::string& provider,
+                         const std::string& access_token, Answer answer) {
+    if (provider != "github") return answer(failure("Unsupported provider: " + provider));
+    github.test_token(access_token, [answer = std::move(answer)](Result<bool> works) {
+        if (!works) return answer(failure(std::move(works).error()));
+        answer(Json(*works));
+    });
 }
 
 }  // namespace wexo::mcp_auth

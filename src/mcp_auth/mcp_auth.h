@@ -22,8 +22,9 @@ Result<std::optional<McpAuth>> find_mcp_connection(DatabasePool& db, const std::
 CommandResult get_mcp_connection(DatabasePool& db, const std::string& user_id,
                                  const std::string& provider);
 CommandResult get_mcp_connections(DatabasePool& db, const std::string& user_id);
-CommandResult test_mcp_connection(DatabasePool& db, const GithubApi& github,
-                                  const std::string& provider, const std::string& access_token);
+// Answers once GitHub has, or the request's time has run out; holds no thread meanwhile.
+void test_mcp_connection(DatabasePool& db, const GithubApi& github, const std::string& provider,
+                         const std::string& access_token, Answer answer);
 CommandResult create_mcp_connection(DatabasePool& db, const TokenCipher& cipher,
                                     const std::string& user_id,
                                     const CreateMcpAuthRequest& request);

@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "mcp_auth/token_cipher.h"
-#include "platform/shell/worker_pool.h"
 #include "support/data_fixture.h"
 #include "support/github_stand_in.h"
 #include "support/temp_folder.h"
@@ -451,12 +450,11 @@ TEST_F(GithubTokenTest, ServerWithAnUntrustedCertificateIsRefused) {
     EXPECT_THAT(refused.error(), ::testing::HasSubstr("certificate"));
 }
 
-// Token tests whose server never answers wait on threads of their own, a few at a time: the
-// commands of the database and the recorder are answered meanwhile, the time limit frees the
-// held tests, and those queued behind them run next.
+// Token tests whose server never answers are all in flight at once and hold no worker: the
+// commands of the database and the recorder are answered meanwhile, and each test ends with the
+// client's text once its time is up.
 TEST_F(GithubTokenTest, ServerThatNeverAnswersHoldsNoWorkerOtherCommandsNeed) {
     constexpr std::size_t kTests = 16;
-    constexpr std::size_t kHeld = shell::WorkerPool::kOutsideRequestThreads;
     const Account account = sign_up();
     github->hold_connections();
     std::vector<std::shared_ptr<RoutedCall>> tests;
@@ -464,7 +462,7 @@ TEST_F(GithubTokenTest, ServerThatNeverAnswersHoldsNoWorkerOtherCommandsNeed) {
         tests.push_back(app.start("test_mcp_connection",
                                   Json{{"provider", "github"}, {"accessToken", kAccessToken}}));
     }
-    while (github->requests().size() < requests_before + kHeld) {
+    while (github->requests().size() < requests_before + kTests) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
@@ -479,22 +477,16 @@ TEST_F(GithubTokenTest, ServerThatNeverAnswersHoldsNoWorkerOtherCommandsNeed) {
         EXPECT_TRUE(*answered) << answered->error();
     }
     for (const auto& test : tests) EXPECT_FALSE(test->wait(std::chrono::milliseconds(0)));
-    EXPECT_EQ(github->requests().size(), requests_before + kHeld);
 
     github->answer_with(200);
-    std::size_t timed_out = 0;
     for (const auto& test : tests) {
         const auto answer = test->wait();
         ASSERT_TRUE(answer);
-        if (*answer) {
-            EXPECT_EQ(**answer, true);
-        } else {
-            ++timed_out;
-            EXPECT_THAT(answer->error(),
-                        ::testing::StartsWith("Failed to test GitHub connection: "));
-        }
+        ASSERT_FALSE(*answer);
+        EXPECT_THAT(answer->error(), ::testing::StartsWith("Failed to test GitHub connection: "));
+        EXPECT_EQ(test->answer_count(), 1);
     }
-    EXPECT_EQ(timed_out, kHeld);
+    EXPECT_EQ(github->requests().size(), requests_before + kTests);
 }
 
 TEST_F(GithubTokenTest, OtherProvidersAreUnsupportedAndSendNothing) {

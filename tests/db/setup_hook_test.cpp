@@ -61,7 +61,7 @@ TEST_F(SetupHookTest, KeepsWhatTheCommandsNeedOfTheSettings) {
 
     auto github = app.state().get<mcp_auth::GithubApi>();
     ASSERT_NE(github, nullptr);
-    EXPECT_EQ(github->base_url, "http://127.0.0.1:1/api");
+    EXPECT_EQ(github->base_url(), "http://127.0.0.1:1/api");
 }
 
 TEST_F(SetupHookTest, AFailedConnectionIsReportedAndKeepsNoPool) {

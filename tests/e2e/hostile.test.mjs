@@ -41,14 +41,17 @@ after(async () => {
 
 const notes = () => session.invoke("get_notes", { token: account.token, userId: account.user.id });
 
-// Starts the calls in the page without waiting for them; `answers` tells what came back so far.
+// Starts the calls in the page without waiting for them; `answers` tells what came back so far,
+// `took` the milliseconds from each call to its answer.
 async function startCalls(name, calls) {
   await session.execute(
     `const [name, calls] = arguments;
      window.__started = window.__started || {};
      window.__started[name] = calls.map(([command, args]) => {
        const call = { answer: null };
-       window.__wexo.invoke(command, args).then((value) => (call.answer = { value }), (error) => (call.answer = { error }));
+       const made = Date.now();
+       const answered = (answer) => Object.assign(call, { answer, took: Date.now() - made });
+       window.__wexo.invoke(command, args).then((value) => answered({ value }), (error) => answered({ error }));
        return call;
      });`,
     name,
@@ -56,6 +59,7 @@ async function startCalls(name, calls) {
   );
   return {
     answers: () => session.execute("return window.__started[arguments[0]].map((call) => call.answer)", name),
+    took: () => session.execute("return window.__started[arguments[0]].map((call) => call.took)", name),
     all: () => session.waitFor("return window.__started[arguments[0]].every((call) => call.answer) && window.__started[arguments[0]].map((call) => call.answer)", 60000, name),
   };
 }
@@ -105,20 +109,17 @@ test("oversized tokens and reads of pipes nobody writes are refused at once, and
   }
 });
 
-test("token tests whose server never answers leave is_recording and get_notes their answers", async () => {
+test("token tests whose server never answers are each answered by their own time limit, and get_notes meanwhile", async () => {
   const started = await startCalls("silent", Array.from({ length: 16 }, () => ["test_mcp_connection", { provider: "github", accessToken: "ghp_s3cr3t_held" }]));
-  // The outside requests run a few at a time; the others wait their turn.
-  for (const until = Date.now() + 10000; held.size < 4 && Date.now() < until; ) await sleep(50);
-  assert.equal(held.size, 4);
-  assert.deepEqual(await session.invoke("is_recording", {}), { value: false });
+  // All are in flight at once, none waits its turn behind another.
+  for (const until = Date.now() + 10000; held.size < 16 && Date.now() < until; ) await sleep(50);
+  assert.equal(held.size, 16);
+  const asked = Date.now();
   assert.deepEqual(await notes(), { value: [] });
+  assert.ok(Date.now() - asked < 2000, `get_notes took ${Date.now() - asked} ms`);
+  assert.deepEqual(await session.invoke("is_recording", {}), { value: false });
   assert.deepEqual(await started.answers(), Array(16).fill(null));
-  assert.equal(held.size, 4);
 
-  // Cut off, every test fails with the client's text, those queued included.
-  silent.close();
-  for (const socket of held) socket.destroy();
-  for (const answer of await started.all()) {
-    assert.match(answer.error, /^Failed to test GitHub connection: ./);
-  }
+  for (const answer of await started.all()) assert.match(answer.error, /^Failed to test GitHub connection: ./);
+  for (const took of await started.took()) assert.ok(took < 35000, `answered after ${took} ms`);
 });

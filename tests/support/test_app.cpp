@@ -123,20 +123,12 @@ Status<> TestApp::emit_all(std::string_view event, const Json& payload) {
 }
 
 void TestApp::spawn(std::function<void()> task) {
-    run_counted(workers_, std::move(task));
-}
-
-void TestApp::spawn_outside_request(std::function<void()> task) {
-    run_counted(outside_requests_, std::move(task));
-}
-
-void TestApp::run_counted(shell::WorkerPool& pool, std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
         ++spawned_;
         ++pending_;
     }
-    pool.spawn([this, task = std::move(task)] {
+    workers_.spawn([this, task = std::move(task)] {
         task();
         std::lock_guard lock(mutex_);
         if (--pending_ == 0) idle_.notify_all();

@@ -68,8 +68,7 @@ struct EmittedEvent {
 };
 
 // The running application without windows: events are recorded, spawned tasks run on the
-// shell's worker pools, as many threads for outside requests as the program has;
-// `join_tasks` (and destruction) waits until every task has ended.
+// shell's worker pool; `join_tasks` (and destruction) waits until every task has ended.
 class TestApp : public shell::AppHandle {
   public:
     // What managed state holds from the start: the values that setup_hook keeps of the program's
@@ -107,13 +106,9 @@ class TestApp : public shell::AppHandle {
 
     Status<> emit_all(std::string_view event, const Json& payload) override;
     void spawn(std::function<void()> task) override;
-    void spawn_outside_request(std::function<void()> task) override;
     shell::ManagedState& state() override { return state_; }
 
   private:
-    // Runs the task on the pool, counted until it ends.
-    void run_counted(shell::WorkerPool& pool, std::function<void()> task);
-
     shell::ManagedState state_;
     const std::vector<shell::Plugin> plugins_{};
     mutable std::mutex mutex_;
@@ -123,7 +118,6 @@ class TestApp : public shell::AppHandle {
     std::vector<EmittedEvent> events_;
     std::optional<std::string> emit_failure_;
     shell::WorkerPool workers_;
-    shell::WorkerPool outside_requests_{shell::WorkerPool::kOutsideRequestThreads};
 };
 
 }  // namespace wexo::testing

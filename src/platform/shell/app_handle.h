@@ -22,9 +22,6 @@ class AppHandle {
     virtual Status<> emit_all(std::string_view event, const Json& payload) = 0;
     // Runs the task detached on the worker threads.
     virtual void spawn(std::function<void()> task) = 0;
-    // Runs the task detached on the threads kept for requests to outside servers, so that a
-    // server slow to answer holds none of the workers that other tasks need.
-    virtual void spawn_outside_request(std::function<void()> task) = 0;
     virtual ManagedState& state() = 0;
 };
 

@@ -43,7 +43,6 @@ Application::Application(Config config, std::vector<Plugin> plugins, CommandHand
       automation_(automation),
       invoke_key_(random_invoke_key()),
       workers_(WorkerPool::default_size()),
-      outside_requests_(WorkerPool::kOutsideRequestThreads),
       context_(make_web_context(config_.identity)),
       router_(config_.allows, plugins_,
               [this](InvokeCall call) { return handler_ && handler_(*this, std::move(call)); }) {
@@ -64,10 +63,6 @@ Status<> Application::emit_all(std::string_view event, const Json& payload) {
 
 void Application::spawn(std::function<void()> task) {
     workers_.spawn(std::move(task));
-}
-
-void Application::spawn_outside_request(std::function<void()> task) {
-    outside_requests_.spawn(std::move(task));
 }
 
 Result<Window*> Application::create_window(const WindowConfig& config) {

@@ -32,7 +32,6 @@ class Application final : public AppHandle {
 
     Status<> emit_all(std::string_view event, const Json& payload) override;
     void spawn(std::function<void()> task) override;
-    void spawn_outside_request(std::function<void()> task) override;
     ManagedState& state() override { return state_; }
 
     // Opens a window with its web view; refuses a label already in use.
@@ -61,7 +60,6 @@ class Application final : public AppHandle {
     std::string invoke_key_;
     ManagedState state_;
     WorkerPool workers_;
-    WorkerPool outside_requests_;
     g_object_ptr<WebKitWebContext> context_;
     Router router_;
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;

@@ -25,8 +25,6 @@ class WorkerPool {
 
     // The number of threads for this machine: one a core, at least two.
     static std::size_t default_size();
-    // The threads for requests to outside servers: they mostly wait, and a few serve a user.
-    static constexpr std::size_t kOutsideRequestThreads = 4;
 
   private:
     void work();
