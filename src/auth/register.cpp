@@ -31,9 +31,9 @@ CommandResult register_user(DatabasePool& db, const TokenSigner& signer,
     // An account whose token could not be made could never sign in: it is refused before the
     // hash, and before anything is stored.
     const std::string id = new_user_id();
-    Result<std::size_t> token_length = signer.token_length(id, request.email);
-    if (!token_length) return failure(std::move(token_length.error()));
-    if (*token_length > kMaxTokenBytes) {
+    Result<std::size_t> length = signer.token_length(id, request.email);
+    if (!length) return failure(std::move(length.error()));
+    if (*length > kMaxTokenBytes) {
         return failure(
             "JWT error: the e-mail address is too long: the token would be longer than " +
             std::to_string(kMaxTokenBytes) + " bytes");
