@@ -45,12 +45,14 @@ CommandResult login(DatabasePool& db, const TokenSigner& signer, const LoginRequ
     }
     if (!signed_in) return failure(hashing_error.value_or("Invalid credentials"));
 
+    // Signed before the sign-in is recorded, so that an account whose token cannot be made
+    // (stored with an e-mail address too long for one) is refused without a trace.
+    Result<std::string> token = signer.create(signed_in->id, signed_in->email);
+    if (!token) return failure(std::move(token.error()));
+
     // The sign-in stands even when its time cannot be recorded.
     (void)db.execute("UPDATE users SET last_login_at = CURRENT_TIMESTAMP WHERE id = $1",
                      {Param::text(signed_in->id)});
-
-    Result<std::string> token = signer.create(signed_in->id, signed_in->email);
-    if (!token) return failure(std::move(token.error()));
     return auth_response(*token, user_response(*signed_in));
 }
 

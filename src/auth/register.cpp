@@ -1,6 +1,7 @@
 #include <uuid/uuid.h>
 
 #include "auth/auth.h"
+#include "auth/token_codec.h"
 #include "records/responses.h"
 
 namespace wexo::auth {
@@ -27,9 +28,19 @@ CommandResult register_user(DatabasePool& db, const TokenSigner& signer,
     if (!count) return failure("Database query failed: " + count.error());
     if (*count >= 1) return failure("User already exists");
 
+    // An account whose token could not be made could never sign in: it is refused before the
+    // hash, and before anything is stored.
+    const std::string id = new_user_id();
+    Result<std::size_t> length = signer.token_length(id, request.email);
+    if (!length) return failure(std::move(length.error()));
+    if (*length > kMaxTokenBytes) {
+        return failure(
+            "JWT error: the e-mail address is too long: the token would be longer than " +
+            std::to_string(kMaxTokenBytes) + " bytes");
+    }
+
     Result<std::string> hash = hash_password(request.password);
     if (!hash) return failure(std::move(hash.error()));
-    const std::string id = new_user_id();
 
     Result<std::uint64_t> inserted = db.execute(
         "INSERT INTO users (id, email, username, password, full_name, is_verified, is_active) \n"

@@ -90,6 +90,40 @@ Status<> check_no_audience(const Json& payload) {
     return failure("JSON error: invalid type for `aud`: expected a string or a list of strings");
 }
 
+struct TokenTexts {
+    std::string header_json;
+    std::string payload_json;
+};
+
+// The header and the claims in compact JSON; "JWT error: " and the cause when a claim has no
+// JSON form.
+Result<TokenTexts> token_texts(const Claims& claims) {
+    Json header = Json::object();
+    header["typ"] = "JWT";
+    header["alg"] = "HS256";
+    Json payload = Json::object();
+    payload["sub"] = claims.sub;
+    payload["email"] = claims.email;
+    payload["exp"] = claims.exp;
+    try {
+        return TokenTexts{header.dump(), payload.dump()};
+    } catch (const Json::type_error& error) {
+        // A claim that is not valid UTF-8 has no JSON form.
+        return jwt_failure(error.what());
+    }
+}
+
+// The length of unpadded Base64 of `bytes` bytes.
+constexpr std::size_t base64_length(std::size_t bytes) {
+    return bytes / 3 * 4 + (bytes % 3 == 0 ? 0 : bytes % 3 + 1);
+}
+
+std::size_t token_length(const TokenTexts& texts) {
+    constexpr std::size_t kSignatureBytes = 32;  // HMAC-SHA-256
+    return base64_length(texts.header_json.size()) + 1 + base64_length(texts.payload_json.size()) +
+           1 + base64_length(kSignatureBytes);
+}
+
 }  // namespace
 
 Result<std::string> sign_token_parts(std::string_view header_json, std::string_view payload_json,
@@ -144,28 +178,22 @@ Result<Claims> verify_token_with(std::string_view token, std::string_view key,
     return claims;
 }
 
+Result<std::size_t> token_length(const Claims& claims) {
+    Result<TokenTexts> texts = token_texts(claims);
+    if (!texts) return failure(std::move(texts.error()));
+    return token_length(*texts);
+}
+
 Result<std::string> sign_claims(const Claims& claims, std::string_view key) {
-    Json header = Json::object();
-    header["typ"] = "JWT";
-    header["alg"] = "HS256";
-    Json payload = Json::object();
-    payload["sub"] = claims.sub;
-    payload["email"] = claims.email;
-    payload["exp"] = claims.exp;
-    std::string payload_json;
-    try {
-        payload_json = payload.dump();
-    } catch (const Json::type_error& error) {
-        // A claim that is not valid UTF-8 has no JSON form.
-        return jwt_failure(error.what());
-    }
-    Result<std::string> token = sign_token_parts(header.dump(), payload_json, key);
-    if (!token) return jwt_failure(token.error());
+    Result<TokenTexts> texts = token_texts(claims);
+    if (!texts) return failure(std::move(texts.error()));
     // No token is issued that verification would refuse for its length.
-    if (token->size() > kMaxTokenBytes) {
+    if (token_length(*texts) > kMaxTokenBytes) {
         return jwt_failure("the token would be longer than " + std::to_string(kMaxTokenBytes) +
                            " bytes");
     }
+    Result<std::string> token = sign_token_parts(texts->header_json, texts->payload_json, key);
+    if (!token) return jwt_failure(token.error());
     return token;
 }
 

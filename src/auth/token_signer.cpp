@@ -13,12 +13,22 @@ std::int64_t unix_now() {
         .count();
 }
 
+// The claims of a token issued now.
+Claims claims_now(const std::string& user_id, const std::string& email) {
+    const auto exp = static_cast<std::uint64_t>(unix_now()) + kTokenLifetimeSeconds;
+    return Claims{user_id, email, exp};
+}
+
 }  // namespace
 
 Result<std::string> TokenSigner::create(const std::string& user_id,
                                         const std::string& email) const {
-    const auto exp = static_cast<std::uint64_t>(unix_now()) + kTokenLifetimeSeconds;
-    return sign_claims(Claims{user_id, email, exp}, key_);
+    return sign_claims(claims_now(user_id, email), key_);
+}
+
+Result<std::size_t> TokenSigner::token_length(const std::string& user_id,
+                                              const std::string& email) const {
+    return auth::token_length(claims_now(user_id, email));
 }
 
 Result<Claims> TokenSigner::verify(const std::string& token) const {

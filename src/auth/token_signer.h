@@ -2,6 +2,7 @@
 
 // Issues and checks the session tokens under the application's signing key.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@ class TokenSigner {
 
     // A token of the user that lasts seven days from now.
     Result<std::string> create(const std::string& user_id, const std::string& email) const;
+    // The exact length of the token `create` would give the user now, without signing it.
+    Result<std::size_t> token_length(const std::string& user_id, const std::string& email) const;
     // The token's claims when it verifies now.
     Result<Claims> verify(const std::string& token) const;
     // Succeeds when the token verifies and names this user; fails with the command's error text.

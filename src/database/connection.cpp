@@ -24,8 +24,15 @@ std::string connection_error(PGconn* conn) {
     return trimmed(PQerrorMessage(conn));
 }
 
+// What a statement must answer: rows, or that it ran. Anything else is its failure, whether
+// it runs alone or among others.
+bool succeeded(const PGresult* result) {
+    const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+}
+
 // The server's primary message reads best at the command boundary; the client's full text
-// stands in when the server sent none.
+// stands in when the server sent none, and the answer's status when neither says anything.
 std::string result_error(PGconn* conn, const PGresult* result) {
     if (result) {
         if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) {
@@ -34,7 +41,11 @@ std::string result_error(PGconn* conn, const PGresult* result) {
         const std::string text = trimmed(PQresultErrorMessage(result));
         if (!text.empty()) return text;
     }
-    return connection_error(conn);
+    std::string text = connection_error(conn);
+    if (text.empty() && result) {
+        text = std::string("unexpected answer: ") + PQresStatus(PQresultStatus(result));
+    }
+    return text;
 }
 
 // Waits until the socket is ready; false when poll fails.
@@ -226,15 +237,22 @@ Result<PgResult> Connection::exec(std::string_view sql, const std::vector<Param>
     const std::string statement(sql);
     PgResult result(PQexecParams(conn_.get(), statement.c_str(), bound->count(),
                                  bound->types.data(), bound->values.data(), nullptr, nullptr, 0));
-    const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        return failure(result_error(conn_.get(), result.get()));
-    }
+    if (!succeeded(result.get())) return failure(result_error(conn_.get(), result.get()));
     return result;
+}
+
+bool chains_commits(int server_version) {
+    return server_version >= 120000;
 }
 
 Status<> Connection::exec_each(std::string_view sql,
                                const std::vector<std::vector<Param>>& param_lists) {
+    if (!chains_commits(PQserverVersion(conn_.get()))) {
+        for (const auto& params : param_lists) {
+            if (auto done = exec(sql, params); !done) return failure(std::move(done).error());
+        }
+        return Ok{};
+    }
     // A statement whose parameters cannot be sent fails there; the ones before it still run.
     std::vector<BoundParams> bound;
     bound.reserve(param_lists.size());
@@ -292,7 +310,7 @@ Status<> Connection::pipeline(const std::string& sql, const std::vector<BoundPar
         }
         const auto status = PQresultStatus(result.get());
         if (status == PGRES_PIPELINE_SYNC) break;
-        if (status == PGRES_FATAL_ERROR && !error) error = result_error(conn, result.get());
+        if (!succeeded(result.get()) && !error) error = result_error(conn, result.get());
     }
     PQexitPipelineMode(conn);
     // A failed statement leaves its transaction aborted; ending it lets the connection be reused.

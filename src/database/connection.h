@@ -26,6 +26,11 @@ using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
 // text as "use the defaults".
 Status<> validate_connection_url(const std::string& url);
 
+// Whether a server of this version (in PQserverVersion's form, 0 when unknown) ends a transaction
+// and begins the next in one statement, "COMMIT AND CHAIN" (PostgreSQL 12 and later), on which
+// the one-round-trip run of Connection::exec_each rests.
+bool chains_commits(int server_version);
+
 // One libpq connection.
 class Connection {
   public:
@@ -43,10 +48,10 @@ class Connection {
     // A successful result, or the server's or the client's error text.
     Result<PgResult> exec(std::string_view sql, const std::vector<Param>& params);
 
-    // Runs the statement once for each parameter list, in order, all sent at once in one
-    // pipeline, each committed on its own as if autocommitted. The first that fails ends the
-    // run: those before it stay committed, it and those after it are not applied. Gives the
-    // first failure's text.
+    // Runs the statement once for each parameter list, in order, each committed on its own as
+    // if autocommitted: all sent at once in one pipeline, or one by one on a server before
+    // PostgreSQL 12. The first that fails, by the rule of exec, ends the run: those before it
+    // stay committed, it and those after it are not applied. Gives the first failure's text.
     Status<> exec_each(std::string_view sql, const std::vector<std::vector<Param>>& param_lists);
 
     // The connection no longer talks to the server, or was left in a transaction or a

@@ -1,10 +1,5 @@
 #include "lib/recording_commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 #include <new>
 #include <vector>
@@ -12,6 +7,7 @@
 #include "common/base64.h"
 #include "common/diagnostic_line.h"
 #include "platform/os_error.h"
+#include "platform/regular_file.h"
 #include "windows_audio/failure_text.h"
 #include "windows_audio/windows_audio.h"
 
@@ -38,29 +34,6 @@ CommandResult answer_pause(const platform::audio::AudioStatus& outcome, std::str
                            std::string_view answer) {
     if (!outcome) return failure(std::string(prefix) + failure_text(outcome.error()));
     return Json(answer);
-}
-
-// Reads into the room reserved at the file's size; once that is full, a small probe tells the end
-// of the file from bytes added meanwhile, so that an unchanged file never grows the buffer.
-Status<std::string> read_rest(int file, std::vector<unsigned char>& bytes) {
-    constexpr std::size_t kProbeSize = 64;
-    for (;;) {
-        const std::size_t filled = bytes.size();
-        const bool full = filled == bytes.capacity();
-        unsigned char probe[kProbeSize];
-        if (!full) bytes.resize(bytes.capacity());
-        unsigned char* target = full ? probe : bytes.data() + filled;
-        const std::size_t room = full ? kProbeSize : bytes.size() - filled;
-        const ssize_t count = ::read(file, target, room);
-        const int error = errno;
-        if (!full) bytes.resize(filled + static_cast<std::size_t>(count > 0 ? count : 0));
-        if (count == 0) return Ok{};
-        if (count < 0) {
-            if (error == EINTR) continue;
-            return failure(platform::os_error_text(error));
-        }
-        if (full) bytes.insert(bytes.end(), probe, probe + count);
-    }
 }
 
 }  // namespace
@@ -111,25 +84,14 @@ CommandResult is_recording() {
 
 Result<std::vector<unsigned char>> read_whole_file(const std::string& path) {
     if (platform::holds_nul(path)) return failure(platform::kNulInPathText);
-    // Without O_NONBLOCK the open of a pipe would wait for a writer; a regular file's reads
-    // never wait on it.
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0) return failure(platform::os_error_text(errno));
-    struct Closer {
-        int file;
-        ~Closer() { ::close(file); }
-    } closer{file};
-
+    auto file = platform::open_regular_file(path);
+    if (!file) return failure(platform::os_error_text(file.error()));
     std::vector<unsigned char> bytes;
     try {
-        struct stat info {};
-        if (::fstat(file, &info) == 0) {
-            // A pipe or a device has no end to read to.
-            if (S_ISDIR(info.st_mode)) return failure(platform::os_error_text(EISDIR));
-            if (!S_ISREG(info.st_mode)) return failure(platform::os_error_text(EINVAL));
-            bytes.reserve(static_cast<std::size_t>(info.st_size));
+        bytes.reserve(file->size());
+        if (auto read = platform::read_to_end(*file, bytes); !read) {
+            return failure(platform::os_error_text(read.error()));
         }
-        if (auto read = read_rest(file, bytes); !read) return unexpected(read.error());
     } catch (const std::bad_alloc&) {
         return failure("out of memory");
     }

@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <vector>
 
 #include "common/bounded_json.h"
 #include "common/diagnostic_line.h"
@@ -18,6 +17,7 @@
 #include "common/random_bytes.h"
 #include "common/result.h"
 #include "platform/os_error.h"
+#include "platform/regular_file.h"
 
 namespace wexo {
 
@@ -64,21 +64,27 @@ fs::path settings_path() {
 }
 
 // The file's object; none when the file is missing. A file that is not a JSON object is an
-// error, so that nothing is written over it; so is anything but a regular file, whose open or
-// read could wait for good (a pipe nobody writes).
+// error, so that nothing is written over it; so is anything but a regular file, whose read could
+// wait for good (a pipe nobody writes). What was opened is checked, not the path beforehand, so
+// that a pipe put in the file's place meanwhile is refused as well.
 Result<Json> read_file(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found) return Json::object();
-    if (!error && !fs::is_regular_file(status)) {
-        return failure(path.string() + " is not a regular file");
+    auto file = platform::open_regular_file(path.string());
+    if (!file) {
+        if (file.error() == ENOENT || file.error() == ENOTDIR) return Json::object();
+        if (file.error() == EISDIR || file.error() == EINVAL) {
+            return failure(path.string() + " is not a regular file");
+        }
+        return failure("cannot open " + path.string() + ": " +
+                       platform::os_error_text(file.error()));
     }
-    std::ifstream file(path);
-    if (!file) return failure(system_error("cannot open " + path.string()));
-    std::stringstream text;
-    text << file.rdbuf();
+    std::vector<unsigned char> bytes;
+    if (auto read = platform::read_to_end(*file, bytes); !read) {
+        return failure("cannot read " + path.string() + ": " +
+                       platform::os_error_text(read.error()));
+    }
     // Bounded, since the object is written back, and writing is recursive.
-    auto content = parse_bounded_json(text.str(), kMaxJsonDepth);
+    auto content = parse_bounded_json(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kMaxJsonDepth);
     if (!content || !content->is_object()) {
         return failure(path.string() + " does not hold a JSON object");
     }

@@ -388,5 +388,92 @@ TEST_F(AuthCommandsTest, PasswordResetAnswersTheNoticeAndTouchesNothing) {
                     .starts_with("invalid args `request` for command `forgot_password`: "));
 }
 
+// A token is the unpadded Base64 of the header {"typ":"JWT","alg":"HS256"} (27 bytes), a dot,
+// that of the claims {"sub":"user_xxxxxx","email":"…","exp":NNNNNNNNNN} (49 bytes beside the
+// e-mail address's JSON text), a dot and that of the 32-byte signature.
+std::size_t token_bytes(std::size_t email_json_bytes) {
+    const auto base64 = [](std::size_t bytes) { return (4 * bytes + 2) / 3; };
+    return base64(27) + 1 + base64(49 + email_json_bytes) + 1 + base64(32);
+}
+
+// The longest JSON text of an e-mail address whose token stays within 8 KiB.
+const std::size_t kLongestEmailJson = [] {
+    std::size_t bytes = 0;
+    while (token_bytes(bytes + 1) <= 8192) ++bytes;
+    return bytes;
+}();
+
+// `controls` characters U+0001, each written \u0001 (six bytes) in the token, then ordinary
+// ones up to `json_bytes` of JSON text.
+std::string email_of(std::size_t controls, std::size_t json_bytes) {
+    return std::string(controls, '\x01') + std::string(json_bytes - 6 * controls, 'a');
+}
+
+struct LongEmailCase {
+    const char* name;
+    std::string email;
+    bool accepted;
+};
+
+void PrintTo(const LongEmailCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LongEmailTest : public AuthCommandsTest,
+                      public ::testing::WithParamInterface<LongEmailCase> {};
+
+// An account is made only when its token can be: the longest that registers signs in, one byte
+// more is refused before anything is stored.
+TEST_P(LongEmailTest, RegistersOnlyAnAccountThatCanSignIn) {
+    const LongEmailCase& c = GetParam();
+    CommandResult answer = app_.call("register", registration("ann", c.email, "pw"));
+    if (!c.accepted) {
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(),
+                  "JWT error: the e-mail address is too long: the token would be longer than "
+                  "8192 bytes");
+        EXPECT_EQ(count_rows("users"), 0);
+        return;
+    }
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->at("token").get<std::string>().size(), token_bytes(kLongestEmailJson));
+    for (const char* name : {"ann", c.email.c_str()}) {
+        const Json signed_in = ok("login", sign_in(name, "pw"));
+        EXPECT_EQ(signed_in["user"]["email"], c.email);
+        EXPECT_EQ(ok("get_current_user", {{"token", signed_in["token"]}})["email"], c.email);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongEmailTest,
+    ::testing::Values(
+        LongEmailCase{"SevenThousandCharacters", std::string(7000, 'a'), false},
+        LongEmailCase{"TwelveHundredControlCharacters", std::string(1200, '\x01'), false},
+        LongEmailCase{"LongestOrdinary", email_of(0, kLongestEmailJson), true},
+        LongEmailCase{"OneBeyondTheLongestOrdinary", email_of(0, kLongestEmailJson + 1), false},
+        LongEmailCase{"LongestWithControlCharacters", email_of(1000, kLongestEmailJson), true},
+        LongEmailCase{"OneBeyondTheLongestWithControlCharacters",
+                      email_of(1000, kLongestEmailJson + 1), false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// An account stored with an address too long for a token (by hand, or by an earlier program)
+// checks the password, and is then refused without its sign-in being recorded.
+TEST_F(AuthCommandsTest, LoginOfAnAccountWithoutAPossibleTokenStampsNothing) {
+    for (const std::string& email :
+         {std::string(7000, 'a'), std::string(1200, '\x01'), email_of(0, kLongestEmailJson + 1)}) {
+        SCOPED_TRACE(email.size());
+        exec("DELETE FROM users");
+        exec(
+            "INSERT INTO users (id, email, username, password, is_verified, is_active) "
+            "VALUES ('user_0a1b2c', $1, 'ann', $2, false, true)",
+            {Param::text(email), Param::text(auth::hash_password("pw").value())});
+        EXPECT_EQ(refused("login", sign_in("ann", "wrong")), "Invalid credentials");
+        EXPECT_EQ(refused("login", sign_in("ann", "pw")),
+                  "JWT error: the token would be longer than 8192 bytes");
+        EXPECT_TRUE(
+            query("SELECT last_login_at IS NULL AS never FROM users")[0].boolean("never").value());
+    }
+}
+
 }  // namespace
 }  // namespace wexo

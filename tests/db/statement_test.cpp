@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "database/connection.h"
 #include "support/db_fixture.h"
 
 namespace wexo {
@@ -254,6 +255,47 @@ TEST_F(StatementTest, ExecuteEachRunsEveryStatementInOrder) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(*rows[0].text("full_name"), "4998" + padding);
     EXPECT_EQ(*rows[1].text("full_name"), "4999" + padding);
+}
+
+// Statements run one by one or among others answer alike: a statement that answers neither
+// rows nor that it ran (an empty one) fails, with the same text.
+TEST_F(StatementTest, ExecuteEachRefusesWhatExecuteRefuses) {
+    insert_user("user_000001", "a@example.com", "a");
+    const struct {
+        const char* sql;
+        const char* failure;  // or null for success
+    } cases[] = {
+        {"UPDATE users SET full_name = 'x'", nullptr},
+        {"SELECT 1", nullptr},
+        {"", "unexpected answer: PGRES_EMPTY_QUERY"},
+        {"SELECT 1/0", "division by zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto alone = db().execute(c.sql, {});
+        const auto among_others = db().execute_each(c.sql, {{}, {}, {}});
+        ASSERT_EQ(alone.has_value(), c.failure == nullptr);
+        ASSERT_EQ(among_others.has_value(), c.failure == nullptr);
+        if (c.failure) {
+            EXPECT_EQ(alone.error(), c.failure);
+            EXPECT_EQ(among_others.error(), c.failure);
+        }
+    }
+}
+
+// Servers before PostgreSQL 12 know no "COMMIT AND CHAIN": their statements run one by one.
+TEST(ServerVersion, OnlyServersThatChainCommitsTakeThePipeline) {
+    const struct {
+        int version;
+        bool chains;
+    } cases[] = {{0, false},     {90624, false}, {100023, false}, {110022, false}, {119999, false},
+                 {120000, true}, {120022, true}, {150010, true},  {170002, true}};
+    for (const auto& c : cases) EXPECT_EQ(chains_commits(c.version), c.chains) << c.version;
+}
+
+TEST_F(StatementTest, TheTestServerTakesThePipeline) {
+    const auto version = query("SELECT current_setting('server_version_num')::int4 AS v");
+    EXPECT_TRUE(chains_commits(*version.at(0).int4("v")));
 }
 
 }  // namespace

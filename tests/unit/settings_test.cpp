@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "common/json.h"
 #include "support/named_pipe.h"
@@ -189,6 +191,45 @@ TEST_F(SettingsTest, ASettingsFileThatIsNoRegularFileIsLeftAloneWithoutWaiting) 
     EXPECT_EQ(loaded.default_database_url, "postgresql://postgres@localhost:5432/wexo_ai");
     EXPECT_EQ(warning, "Failed to read settings: " + file().string() + " is not a regular file\n");
     EXPECT_TRUE(fs::is_fifo(file()));
+}
+
+// The path is swapped between a regular file and a pipe nobody writes, as fast as it can be, while
+// the settings are loaded: each load reads the file or refuses the pipe, and none waits on it.
+TEST_F(SettingsTest, APipeSwappedInForTheFileIsRefusedWithoutWaiting) {
+    const std::string keys = R"({"token_signing_key": "k1", "token_encryption_key": "k2"})";
+    write(keys);
+    const fs::path folder = file().parent_path();
+    fs::create_hard_link(file(), folder / "regular");
+    const testing::NamedPipe pipe(folder / "pipe");
+    std::atomic<bool> done{false};
+    // Each swap links one of the two under a spare name and renames that over the path.
+    std::thread swapper([&] {
+        const fs::path spare = folder / "spare";
+        for (bool to_pipe = true; !done; to_pipe = !to_pipe) {
+            ::unlink(spare.c_str());
+            if (::link((folder / (to_pipe ? "pipe" : "regular")).c_str(), spare.c_str()) == 0) {
+                ::rename(spare.c_str(), file().c_str());
+            }
+        }
+    });
+    ::testing::internal::CaptureStderr();
+    int read_files = 0;
+    for (int load = 0; load < 300; ++load) {
+        auto loading = std::async(std::launch::async, load_settings);
+        if (loading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "load " << load << " still waits on the pipe";
+            pipe.release();
+        }
+        if (loading.get().token_signing_key == "k1") ++read_files;
+    }
+    done = true;
+    swapper.join();
+    std::istringstream warnings(::testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(warnings, line);) {
+        EXPECT_EQ(line, "Failed to read settings: " + file().string() + " is not a regular file");
+    }
+    EXPECT_GT(read_files, 0);
+    EXPECT_EQ(read_text(folder / "regular"), keys);
 }
 
 }  // namespace

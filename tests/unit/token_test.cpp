@@ -234,6 +234,22 @@ TEST(TokenTest, IssuesNoTokenThatVerificationWouldRefuse) {
     }
 }
 
+// The length is known before signing, whatever the escapes of the address's JSON text and the
+// padding Base64 would have needed.
+TEST(TokenTest, TokenLengthIsTheSignedTokensLength) {
+    for (const std::string& email :
+         {std::string("ann@example.com"), std::string("a\"b\\c\x01\x1f\x7f\n"),
+          std::string("Grüße 🎉 日本語"), std::string("x"), std::string("xy"),
+          std::string(1000, '\x02')}) {
+        for (const std::string& sub : {std::string("user_0a1b2c"), std::string("u")}) {
+            const Claims claims{sub, email, kNow};
+            EXPECT_EQ(token_length(claims).value(), sign_claims(claims, kKey).value().size())
+                << email;
+        }
+    }
+    EXPECT_TRUE(token_length({"user_0a1b2c", "\xff", kNow}).error().starts_with("JWT error: "));
+}
+
 TEST(TokenTest, IgnoresOtherClaims) {
     const std::string payload = R"({"sub":"u","email":"e","exp":)" + std::to_string(kNow) +
                                 R"(,"nbf":99999999999,"iss":"elsewhere","aud":null})";
