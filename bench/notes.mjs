@@ -1,8 +1,9 @@
 // get_notes of 1,000 notes from the page of the real program, beside its floor: the same
 // statement and JSON through plain libpq (libpq_notes, one connection kept open) plus a bare
 // WebKitGTK window carrying the same answer to its page (bare_webview with notes_floor.js: one
-// message to a reply handler answered at once with the answer's text, which its page parses, as
-// the program's bridge does). The page shows the notes view with every note, as its user sees
+// message to a reply handler answered at once with the answer's text made from its bytes, which
+// its page parses, as the program's shell and bridge do). The floor also carries the text made
+// from a C string, as the shell did before, and once as a value parsed on the native side. The page shows the notes view with every note, as its user sees
 // it. The three take turns sample by sample; a sample is the mean of a few calls in a row, since
 // the pages' clock counts whole milliseconds.
 //
@@ -12,6 +13,9 @@
 //
 //   tests/support/services.sh taskset -c 2-5 node bench/notes.mjs build/src/wexo-ai \
 //     build/bench/bare_webview build/bench/libpq_notes [samples] [calls per sample]
+//
+// Several programs separated by commas (a build before a change and one after) take their turns
+// in the same run, each in a window of its own.
 import { spawn } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -23,7 +27,8 @@ import { signUp } from "../tests/e2e/support/workspace.mjs";
 import { Session, startDriver } from "../tests/e2e/support/webdriver.mjs";
 import { load, startDisplay, summary } from "./page-bench.mjs";
 
-const [program, bare, libpq] = process.argv.slice(2, 5).map((path) => resolve(path));
+const programs = process.argv[2].split(",").map((path) => resolve(path));
+const [bare, libpq] = process.argv.slice(3, 5).map((path) => resolve(path));
 const samples = Number(process.argv[5] ?? 30);
 const callsPerSample = Number(process.argv[6] ?? 5);
 const notes = 1000;
@@ -110,78 +115,104 @@ function hops(moments, answers) {
   return found;
 }
 
-const folder = mkdtempSync(join(tmpdir(), "wexo-notes-floor-"));
-const log = join(folder, "answers.log");
-const displays = [await startDisplay(windowSize), await startDisplay(windowSize)];
-const appDriver = await startDriver({ DISPLAY: displays[0].display, WEXO_ANSWER_TIMES_LOG: log });
-const floorDriver = await startDriver({ DISPLAY: displays[1].display });
-const plain = startLibpq();
-let app;
-let floor;
-try {
-  console.log(`before: ${load()}`);
-  app = await Session.start(appDriver, program);
-  await app.setRect(windowSize);
-  const user = await signUp(app, "notes");
+// One program's window: signed in as a user of its own with the notes, showing the notes view.
+async function startProgram(path, index) {
+  const display = await startDisplay(windowSize);
+  const log = join(folder, `answers-${index}.log`);
+  const driver = await startDriver({ DISPLAY: display.display, WEXO_ANSWER_TIMES_LOG: log });
+  const session = await Session.start(driver, path);
+  await session.setRect(windowSize);
+  const user = await signUp(session, "notes");
   insertNotes(user.id);
-  await app.call("POST", "/refresh", {});
-  await app.waitFor(`return document.querySelectorAll("[data-note-card]").length === ${notes}`, 120000);
-  const token = await app.execute(`return localStorage.getItem("auth_token")`);
-  const pageCall = async (calls) => {
-    const answer = await app.executeAsync(pageCalls, token, user.id, calls);
+  await session.call("POST", "/refresh", {});
+  await session.waitFor(`return document.querySelectorAll("[data-note-card]").length === ${notes}`, 120000);
+  const token = await session.execute(`return localStorage.getItem("auth_token")`);
+  const call = async (calls) => {
+    const answer = await session.executeAsync(pageCalls, token, user.id, calls);
     if (answer.error) throw new Error(answer.error);
     return answer;
   };
+  await call(5);
+  const value = () =>
+    session.executeAsync(`window.__wexo.invoke("get_notes", { token: arguments[0], userId: arguments[1] }).then(arguments[2])`, token, user.id);
+  const stop = async () => {
+    await session.end();
+    await driver.stop();
+    display.stop();
+  };
+  return { path, log, user, call, value, stop, times: { page: [], parse: [] }, moments: [] };
+}
 
-  // The floor carries the text of the answer the page had.
-  await pageCall(5);
-  writeFileSync(join(folder, "answer.json"), JSON.stringify({ ok: true, value: await app.executeAsync(
-    `window.__wexo.invoke("get_notes", { token: arguments[0], userId: arguments[1] }).then(arguments[2])`, token, user.id) }));
+const at = (values) => summary(values, "ms", 2);
+
+function report(program, times) {
+  const answers = answerTimes(program.log);
+  console.log(`\n${program.path}: ${answers[0] ? (answers[0].bytes / 1024).toFixed(0) : "?"} KiB answer`);
+  console.log(`page: ${at(program.times.page).text}`);
+  const pairs = (f) => program.times.page.map((page, i) => f(page, times.libpq[i], times.floor[i]));
+  console.log(`page / (libpq + transport), pair by pair: ${summary(pairs((page, plainMs, carried) => page / (plainMs + carried)), "×", 2).text}`);
+  console.log(`(page - transport) / libpq, pair by pair: ${summary(pairs((page, plainMs, carried) => (page - carried) / plainMs), "×", 2).text}`);
+  const followed = hops(program.moments, answers);
+  console.log(`hops of ${followed.length} calls, medians (page moments to 1 ms):`);
+  for (const name of Object.keys(followed[0] ?? {})) console.log(`  ${name}: ${at(followed.map((hop) => hop[name])).text}`);
+  console.log(`  of which the page parsing the text: ${at(program.times.parse).text}`);
+}
+
+const folder = mkdtempSync(join(tmpdir(), "wexo-notes-floor-"));
+const floorDisplay = await startDisplay(windowSize);
+const floorDriver = await startDriver({ DISPLAY: floorDisplay.display });
+const plain = startLibpq();
+const started = [];
+let floor;
+try {
+  console.log(`before: ${load()}`);
+  for (const [index, path] of programs.entries()) started.push(await startProgram(path, index));
+
+  // The floor carries the text of the answer the first program's page had.
+  writeFileSync(join(folder, "answer.json"), JSON.stringify({ ok: true, value: await started[0].value() }));
   writeFileSync(join(folder, "notes.html"), `<!doctype html><html><head><meta charset="UTF-8"></head><body><script src="/notes_floor.js"></script></body></html>`);
   copyFileSync(new URL("./bare_webview/notes_floor.js", import.meta.url), join(folder, "notes_floor.js"));
   floor = await Session.start(floorDriver, bare, [folder, "notes.html"]);
   await floor.setRect(windowSize);
   await floor.waitFor(`return typeof window.__carry === "function"`);
-  const floorCall = (kind, calls) => floor.executeAsync(`window.__carry(arguments[0], "answer.json", arguments[1]).then(arguments[2], (error) => arguments[2]({ error: String(error) }))`, kind, calls);
-  await floorCall("text", 5);
-  await plain.call(user.id, 5);
-
-  const times = { page: [], parse: [], floor: [], floorReceived: [], libpq: [] };
-  const moments = [];
-  for (let sample = 0; sample < samples; sample++) {
-    const page = await pageCall(callsPerSample);
-    times.page.push(page.ms);
-    times.parse.push(page.parse);
-    moments.push(...page.moments);
-    const carried = await floorCall("text", callsPerSample);
+  const floorCall = async (kind, calls) => {
+    const carried = await floor.executeAsync(
+      `window.__carry(arguments[0], "answer.json", arguments[1]).then(arguments[2], (error) => arguments[2]({ error: String(error) }))`, kind, calls);
     if (carried.error) throw new Error(carried.error);
+    return carried;
+  };
+  await floorCall("text", 5);
+  const userId = started[0].user.id;
+  await plain.call(userId, 5);
+
+  const times = { floor: [], floorReceived: [], cString: [], libpq: [] };
+  for (let sample = 0; sample < samples; sample++) {
+    for (const program of started) {
+      const page = await program.call(callsPerSample);
+      program.times.page.push(page.ms);
+      program.times.parse.push(page.parse);
+      program.moments.push(...page.moments);
+    }
+    const carried = await floorCall("text", callsPerSample);
     times.floor.push(carried.parsed);
     times.floorReceived.push(carried.received);
-    times.libpq.push(await plain.call(user.id, callsPerSample));
+    times.cString.push((await floorCall("c-string", callsPerSample)).parsed);
+    times.libpq.push(await plain.call(userId, callsPerSample));
   }
   const structured = await floorCall("json", 3);
-  const answers = answerTimes(log);
 
-  const at = (values) => summary(values, "ms", 2);
-  console.log(`\nget_notes of ${notes} notes, ${answers[0] ? (answers[0].bytes / 1024).toFixed(0) : "?"} KiB answer, ${samples} samples of ${callsPerSample} calls`);
-  console.log(`page: ${at(times.page).text}`);
+  console.log(`\nget_notes of ${notes} notes, ${samples} samples of ${callsPerSample} calls`);
   console.log(`libpq: ${at(times.libpq).text}`);
   console.log(`bare window's transport, to the parsed value: ${at(times.floor).text}; to the text received: ${at(times.floorReceived).text}`);
-  const pairs = (f) => times.page.map((page, i) => f(page, times.libpq[i], times.floor[i]));
-  console.log(`page / (libpq + transport), pair by pair: ${summary(pairs((page, plainMs, carried) => page / (plainMs + carried)), "×", 2).text}`);
-  console.log(`(page - transport) / libpq, pair by pair: ${summary(pairs((page, plainMs, carried) => (page - carried) / plainMs), "×", 2).text}`);
-  console.log(`the same answer as a value the native side parses (jsc_value_new_from_json): ${structured.parsed.toFixed(1)} ms`);
-  const followed = hops(moments, answers);
-  console.log(`hops of ${followed.length} calls, medians (page moments to 1 ms):`);
-  for (const name of Object.keys(followed[0] ?? {})) console.log(`  ${name}: ${at(followed.map((hop) => hop[name])).text}`);
-  console.log(`  of which the page parsing the text: ${at(times.parse).text}`);
+  console.log(`  the text made from a C string instead: ${at(times.cString).text}`);
+  console.log(`  a value parsed on the native side instead (jsc_value_new_from_json): ${structured.parsed.toFixed(1)} ms`);
+  for (const program of started) report(program, times);
   console.log(`after: ${load()}`);
 } finally {
   await floor?.end();
-  await app?.end();
   plain.stop();
   await floorDriver.stop();
-  await appDriver.stop();
-  for (const display of displays) display.stop();
+  floorDisplay.stop();
+  for (const program of started) await program.stop();
   rmSync(folder, { recursive: true, force: true });
 }

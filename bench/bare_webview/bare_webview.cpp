@@ -88,7 +88,8 @@ void serve_file(WebKitURISchemeRequest* request, gpointer folder) {
 }
 
 // A call of the page, "kind\nname": answers the named file of the folder, read once, as the
-// program answers a command: a text the page parses ("text"), or a value parsed here ("json").
+// program answers a command: a text made from its bytes that the page parses ("text"), the same
+// text made from a C string ("c-string"), or a value parsed here ("json").
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer folder) {
     static std::map<std::string, std::string> files;
@@ -114,8 +115,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
         g_free(bytes);
     }
     JSCContext* context = jsc_value_get_context(message);
-    JSCValue* value = kind == "json" ? jsc_value_new_from_json(context, found->second.c_str())
-                                     : jsc_value_new_string(context, found->second.c_str());
+    const std::string& answer = found->second;
+    GBytes* bytes = g_bytes_new_static(answer.data(), answer.size());
+    JSCValue* value = kind == "json"       ? jsc_value_new_from_json(context, answer.c_str())
+                      : kind == "c-string" ? jsc_value_new_string(context, answer.c_str())
+                                           : jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
     return TRUE;

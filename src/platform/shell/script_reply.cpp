@@ -34,7 +34,10 @@ void ScriptReply::answer(std::string text, gint64 answered) {
         times.on_main = answer_moment();
         const script_reply_ptr owned_reply(reply);
         const g_object_ptr<JSCContext> owned_context(context);
-        const g_object_ptr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+        // Made from its bytes, a text of 450 KB becomes a string in about a tenth of the time that
+        // jsc_value_new_string takes for it, on the thread that every page call waits for.
+        const g_bytes_ptr bytes(g_bytes_new_static(text.data(), text.size()));
+        const g_object_ptr<JSCValue> value(jsc_value_new_string_from_bytes(context, bytes.get()));
         times.built = answer_moment();
         webkit_script_message_reply_return_value(reply, value.get());
         times.returned = answer_moment();
