@@ -152,6 +152,8 @@ function report(program, times) {
   const pairs = (f) => program.times.page.map((page, i) => f(page, times.libpq[i], times.floor[i]));
   console.log(`page / (libpq + transport), pair by pair: ${summary(pairs((page, plainMs, carried) => page / (plainMs + carried)), "×", 2).text}`);
   console.log(`(page - transport) / libpq, pair by pair: ${summary(pairs((page, plainMs, carried) => (page - carried) / plainMs), "×", 2).text}`);
+  const received = program.times.page.map((page, i) => page / (times.libpq[i] + times.floorReceived[i]));
+  console.log(`  against a floor that stops at the text received, unparsed: ${summary(received, "×", 2).text}`);
   const followed = hops(program.moments, answers);
   console.log(`hops of ${followed.length} calls, medians (page moments to 1 ms):`);
   for (const name of Object.keys(followed[0] ?? {})) console.log(`  ${name}: ${at(followed.map((hop) => hop[name])).text}`);
