@@ -10,6 +10,7 @@
 #include "database/database.h"
 #include "inline_app.h"
 #include "lib/dispatch.h"
+#include "plain_libpq_notes.h"
 #include "platform/shell/bridge.h"
 #include "turns.h"
 
@@ -20,8 +21,6 @@ namespace wexo {
 namespace {
 
 constexpr int kNotes = 1000;
-constexpr const char* kSelect =
-    "SELECT * FROM notes WHERE user_id = $1 AND is_deleted = false ORDER BY created_at DESC";
 
 std::string database_url() {
     const char* url = std::getenv("DATABASE_URL");
@@ -74,34 +73,6 @@ class WritingResponder : public shell::Responder {
     std::string text;
 };
 
-// The floor: one connection kept open, the statement, and each row's columns written as a
-// JSON object as they come (texts unparsed apart from the id and the flags).
-std::string notes_through_plain_libpq(PGconn* connection, const std::string& user_id) {
-    const char* values[] = {user_id.c_str()};
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(
-        PQexecParams(connection, kSelect, 1, nullptr, values, nullptr, nullptr, 0), &PQclear);
-    const int rows = PQntuples(result.get());
-    Json list = Json::array();
-    const auto text = [&](int row, const char* column) -> Json {
-        const int index = PQfnumber(result.get(), column);
-        if (PQgetisnull(result.get(), row, index)) return nullptr;
-        return PQgetvalue(result.get(), row, index);
-    };
-    for (int row = 0; row < rows; ++row) {
-        list.push_back({{"id", std::atoi(PQgetvalue(result.get(), row, 0))},
-                        {"title", text(row, "title")},
-                        {"content", text(row, "content")},
-                        {"tags", text(row, "tags")},
-                        {"is_favorite", text(row, "is_favorite") == "t"},
-                        {"is_archived", text(row, "is_archived") == "t"},
-                        {"color", text(row, "color")},
-                        {"reminder_at", text(row, "reminder_at")},
-                        {"created_at", text(row, "created_at")},
-                        {"updated_at", text(row, "updated_at")}});
-    }
-    return rows == kNotes ? list.dump() : std::string();
-}
-
 // The call through dispatch_command, in turns with the floor.
 void BM_GetNotes(benchmark::State& state) {
     Fixture& f = fixture();
@@ -122,7 +93,7 @@ void BM_GetNotes(benchmark::State& state) {
         benchmark::DoNotOptimize(responder->text);
     });
     turns.add("libpq", [&] {
-        std::string json = notes_through_plain_libpq(connection.get(), f.user_id);
+        std::string json = bench::notes_through_plain_libpq(connection.get(), f.user_id, kNotes);
         if (json.empty()) state.SkipWithError("select failed");
         benchmark::DoNotOptimize(json);
     });

@@ -3,12 +3,14 @@
 // start-up (bench/startup.mjs). The folder is served through a scheme of its own, as the
 // application serves its pages, so that the page's absolute /assets/... names and module scripts
 // load. With --automation, WebKitWebDriver can drive it as it drives the application
-// (bench/board.mjs).
+// (bench/board.mjs). Its page may call the reply handler `bare` to have a file of the folder
+// carried to it as the program carries a command's answer (bench/notes.mjs).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,45 @@ void serve_file(WebKitURISchemeRequest* request, gpointer folder) {
     g_object_unref(stream);
 }
 
+// A call of the page, "kind\nname": answers the named file of the folder, read once, as the
+// program answers a command: a text made from its bytes that the page parses ("text"), the same
+// text made from a C string ("c-string"), or a value parsed here ("json").
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer folder) {
+    static std::map<std::string, std::string> files;
+    gchar* text = jsc_value_to_string(message);
+    const std::string call(text);
+    g_free(text);
+    const std::size_t split = call.find('\n');
+    const std::string kind = call.substr(0, split);
+    const std::string name = split == std::string::npos ? "" : call.substr(split + 1);
+    auto found = files.find(name);
+    if (found == files.end()) {
+        gchar* file = g_build_filename(static_cast<const char*>(folder), name.c_str(), nullptr);
+        gchar* bytes = nullptr;
+        gsize size = 0;
+        const bool read = name.find("..") == std::string::npos &&
+                          g_file_get_contents(file, &bytes, &size, nullptr);
+        g_free(file);
+        if (!read) {
+            webkit_script_message_reply_return_error_message(reply, "no such file");
+            return TRUE;
+        }
+        found = files.emplace(name, std::string(bytes, size)).first;
+        g_free(bytes);
+    }
+    JSCContext* context = jsc_value_get_context(message);
+    const std::string& answer = found->second;
+    GBytes* bytes = g_bytes_new_static(answer.data(), answer.size());
+    JSCValue* value = kind == "json"       ? jsc_value_new_from_json(context, answer.c_str())
+                      : kind == "c-string" ? jsc_value_new_string(context, answer.c_str())
+                                           : jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+    return TRUE;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event == WEBKIT_LOAD_FINISHED) ask_first_paint(view);
 }
@@ -129,9 +170,15 @@ int main(int argc, char** argv) {
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
-    GtkWidget* view =
-        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare",
+                                                                           nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::bare", G_CALLBACK(on_message),
+                     operands[0]);
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                     "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
     if (automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);

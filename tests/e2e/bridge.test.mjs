@@ -69,7 +69,9 @@ test("the application's origin serves the embedded pages by path with their fall
 test("a call answers the command's value or its plain error text", async () => {
   const cases = [
     ["greet", { name: "Ada" }, { value: "Hello, Ada! You've been greeted from C++!" }],
+    ["greet", { name: "Zoë 日本 😀 \u0001 \"q\" \\" }, { value: "Hello, Zoë 日本 😀 \u0001 \"q\" \\! You've been greeted from C++!" }],
     ["no_such_command", {}, { error: "Command no_such_command not found" }],
+    ["nö_such_😀", {}, { error: "Command nö_such_😀 not found" }],
     [
       "get_notes",
       { token: "t", userId: 5 },

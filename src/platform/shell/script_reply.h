@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/shell/answer_times.h"
 #include "platform/shell/handles.h"
 #include "platform/shell/invoke.h"
 
@@ -22,10 +23,11 @@ class ScriptReply final : public Responder {
     void reject(std::string error) override;
 
   private:
-    void answer(std::string text);
+    void answer(std::string text, gint64 answered);
 
     script_reply_ptr reply_;
     g_object_ptr<JSCContext> context_;
+    gint64 received_ = answer_moment();
 };
 
 }  // namespace wexo::shell
