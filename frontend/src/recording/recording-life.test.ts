@@ -247,6 +247,13 @@ async function live(scenario: Scenario, lagMs: number, inject?: { at: number; ev
     w.signIn(owner);
   }
   await w.runUntil(w.quiet);
+  // A failure's alert waits for the owner.
+  const owner = w.owner() ?? scenario.owner;
+  if (w.signedIn() !== owner) {
+    w.signOut();
+    w.signIn(owner);
+  }
+  await w.wait(2000);
   return w;
 }
 
