@@ -208,9 +208,9 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
         await limited(ports, ports.createNote(job.owner, noteRequest(job.noteTitle, job.transcript!)));
       } catch (failure) {
         if (!run.holds()) return abandoned;
-        // Refused because the session changed meanwhile or expired: nothing was saved.
-        const changed = !confirmed(job, ports.session());
-        if (changed || isSessionRefusal(failure)) {
+        // The session was refused (expired, or no longer the owner's): nothing was saved.
+        if (isSessionRefusal(failure)) {
+          const changed = !confirmed(job, ports.session());
           delete job.savingAt;
           job.verifiedToken = null;
           run.persist(job);

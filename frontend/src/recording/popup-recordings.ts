@@ -283,7 +283,8 @@ export class PopupRecordings {
   // The recorder no longer writes the held recording's file.
   private stopped(held: Held) {
     held.record = { ...held.record, stopped: true };
-    this.persist(held);
+    // One the main window may have taken over is marked no more: it stops the recorder itself.
+    if (held.handedOver || this.holds(held)) this.persist(held);
     void this.runHeld(held);
   }
 
