@@ -63,17 +63,20 @@ const popupLease = (w: World) => {
 };
 const hourMs = 3_600_000;
 
-// A step of the pop-up's (Stop) or the main window's (FINISH) pipeline that never answers once.
-const hangs = (end: "Stop" | "FINISH", label: string): Record<string, Scenario> => ({
-  [`${end}, ${label} never answers once`]: {
-    owner: "ann",
-    uploads: label === "get_current_user" || label === "read_audio_file" ? 1 : end === "Stop" ? 1 : 1,
-    async script(w) {
-      w.answers.hangs.set(label, 1);
-      await recordFor2s(w);
-      await (end === "Stop" ? stop(w) : finish(w));
-    },
+// Set up, then RECORD for two seconds and Stop (the pop-up processes it) or FINISH (the main
+// window does).
+const ended = (end: "Stop" | "FINISH", setup: (w: World) => void): Scenario => ({
+  owner: "ann",
+  uploads: 1,
+  async script(w) {
+    setup(w);
+    await recordFor2s(w);
+    await (end === "Stop" ? stop(w) : finish(w));
   },
+});
+// A step of either pipeline that never answers once.
+const hangs = (end: "Stop" | "FINISH", label: string) => ({
+  [`${end}, ${label} never answers once`]: ended(end, (w) => w.answers.hangs.set(label, 1)),
 });
 
 const scenarios: Record<string, Scenario> = {
@@ -233,24 +236,8 @@ const scenarios: Record<string, Scenario> = {
       w.holdPopup(popupLease(w) - w.now - tickMs);
     },
   },
-  "Stop, the save commits and then answers an error": {
-    owner: "ann",
-    uploads: 1,
-    async script(w) {
-      w.answers.failedAfterCommit = 1;
-      await recordFor2s(w);
-      await stop(w);
-    },
-  },
-  "FINISH, the save takes longer than its limit": {
-    owner: "ann",
-    uploads: 1,
-    async script(w) {
-      w.answers.saveDelaysMs.push(50_000);
-      await recordFor2s(w);
-      await finish(w);
-    },
-  },
+  "Stop, the save commits and then answers an error": ended("Stop", (w) => (w.answers.failedAfterCommit = 1)),
+  "FINISH, the save takes longer than its limit": ended("FINISH", (w) => w.answers.saveDelaysMs.push(50_000)),
   ...hangs("Stop", "get_current_user"),
   ...hangs("Stop", "read_audio_file"),
   ...hangs("Stop", "create_note"),
@@ -269,15 +256,7 @@ const scenarios: Record<string, Scenario> = {
       w.signIn("ann");
     },
   },
-  "Stop, the database is away for 20 s": {
-    owner: "ann",
-    uploads: 1,
-    async script(w) {
-      await recordFor2s(w);
-      w.databaseAwayUntil = w.mono + 20_000;
-      await stop(w);
-    },
-  },
+  "Stop, the database is away for 20 s": ended("Stop", (w) => (w.databaseAwayUntil = w.mono + 22_000)),
   "FINISH, the clock is set forward an hour during a slow save": {
     owner: "ann",
     uploads: 1,
