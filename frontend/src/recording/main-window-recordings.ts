@@ -160,7 +160,7 @@ export class MainWindowRecordings {
         this.jobs.set(id, job);
       }
       job.stopped ||= recording.stopped;
-      const outcome = await processInMainWindow(job, this.ports);
+      const outcome = await processInMainWindow(job, this.ports, () => this.waitShown.delete(id));
       this.settle(job, outcome);
     } catch (error) {
       console.error("❌ Could not keep the recording's progress:", error);
@@ -214,12 +214,15 @@ export class MainWindowRecordings {
 }
 
 // The pipeline of a recording held by the main window; it keeps its progress under the
-// recording's `recording_progress` record.
-export function processInMainWindow(job: Job, ports: PipelinePorts): Promise<Outcome> {
+// recording's `recording_progress` record, which then no longer says that it waits.
+export function processInMainWindow(job: Job, ports: PipelinePorts, persisted = () => {}): Promise<Outcome> {
   return runPipeline(job, {
     ports,
     lines: mainLines,
-    persist: (current) => writeProgress(ports.store, current.id, { userId: current.owner, ...progressFields(current) }),
+    persist: (current) => {
+      writeProgress(ports.store, current.id, { userId: current.owner, ...progressFields(current) });
+      persisted();
+    },
     holds: () => true,
     reference: () => new Date(ports.now()),
   });

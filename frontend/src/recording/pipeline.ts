@@ -169,6 +169,8 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
         return waiting("owner");
       }
       job.verifiedToken = session.token;
+      // Kept, so that the recording no longer shows as waiting.
+      run.persist(job);
       console.log("✅ Session valid");
       return null;
     }

@@ -374,6 +374,7 @@ function faults(w: World, scenario: Scenario, { undisturbed = false, pagesKept =
   const naming = w.alerts.filter((alert) => file && alert.text.includes(file));
   if (wanted === 0 && w.recorded.length && naming.length !== 1) found.push(`alerts naming the file: ${JSON.stringify(w.alerts)}`);
   if (wanted === 1 && w.alerts.length) found.push(`alerts: ${JSON.stringify(w.alerts)}`);
+  for (const alert of w.alerts) if (alert.signedIn !== owner) found.push(`an alert shown to ${alert.signedIn}`);
   if (!w.quiet()) found.push(`left: ${w.pendingCalls()} ${[...w.storage.copies.main.keys()]} ${[...w.storage.copies.popup.keys()]}`);
   return found;
 }

@@ -106,7 +106,8 @@ export class World {
   loseFileAtStop = false;
   readonly tokens = new Map<string, string>();
   readonly notes = new Map<string, Note[]>();
-  readonly alerts: { window: WindowName; text: string }[] = [];
+  // Alerts shown, with who was signed in then.
+  readonly alerts: { window: WindowName; text: string; signedIn: string | null }[] = [];
   readonly answers: Answers = {
     refusedUploads: 0,
     failedAfterCommit: 0,
@@ -512,7 +513,7 @@ export class World {
       isRecording: () => this.call(page, "is_recording", () => this.recorder.running !== null),
       stopRecorder: () => this.call(page, "stop_desktop_recording", () => this.stopRecorder()),
       alert: (text) => {
-        this.alerts.push({ window: page.window, text });
+        this.alerts.push({ window: page.window, text, signedIn: this.signedIn() });
       },
       leaving: () => page.leaving,
       sleep: (ms) => this.call(page, "sleep", () => undefined, ms),
