@@ -170,7 +170,7 @@ export class PopupRecordings {
       console.error("❌ Failed to stop recording:", stopped.error);
     }
     if (notifiedAt !== null) {
-      await this.ports.sleep(Math.max(0, notificationWaitMs - (this.ports.now() - notifiedAt)));
+      await this.ports.sleep(Math.max(0, notificationWaitMs - (this.ports.monotonic() - notifiedAt)));
       console.log("⏱️ Waited 200ms for notification propagation");
     }
     console.log("🚪 Closing window...");
@@ -181,8 +181,8 @@ export class PopupRecordings {
     this.ports.closeWindow();
   }
 
-  // The placeholders' records and events; answers when the notifications went out, or null
-  // when storage refused the announcement.
+  // The placeholders' records and events; answers when the notifications went out (monotonic),
+  // or null when storage refused the announcement.
   private async announce(handed: Held[]): Promise<number | null> {
     console.log("📡 Notifying main window...");
     try {
@@ -204,7 +204,7 @@ export class PopupRecordings {
         (error) => console.warn("⚠️ Failed to send recording-started notification:", error),
       );
     }
-    return this.ports.now();
+    return this.ports.monotonic();
   }
 
   private stopOnce(): Promise<string> {

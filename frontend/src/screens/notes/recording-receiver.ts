@@ -36,6 +36,7 @@ export function newReceiverState(): ReceiverState {
 
 export interface TickContext {
   store: KeyValueStore;
+  // The page's monotonic clock: it times only the placeholders' own waits.
   now: number;
   // The signed-in user; placeholders are shown for this user's recordings only.
   userId: string | null;

@@ -50,7 +50,8 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
     let mounted = true;
     const context = (): TickContext => ({
       store: storage,
-      now: Date.now(),
+      // Only this page's own waits are timed: a change of the system clock does not move them.
+      now: performance.now(),
       userId: authService.signedInUser()?.id ?? null,
     });
 
