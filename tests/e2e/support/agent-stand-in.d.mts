@@ -28,6 +28,7 @@ export interface AgentStandIn {
   preflights(): RecordedRequest[];
   script(route: Route, reply: StandInReply): void;
   scriptOnce(route: Route, reply: StandInReply): void;
+  holdOnce(route: Route, body?: unknown): () => void;
   reset(): void;
   waitForRequest(route: Route, count?: number, timeout?: number): Promise<RecordedRequest[]>;
   close(): Promise<void>;

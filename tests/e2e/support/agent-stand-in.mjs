@@ -6,6 +6,7 @@
 //   agent.scriptOnce("stream", { chunks: ["data: {\"type\":\"content\",", "\"content\":\"Hi\"}\n"] });
 //   await agent.waitForRequest("create");
 //   agent.requests("insert")[0].json;
+//   const release = agent.holdOnce("insert");                      // the next insert waits
 //
 // A reply is { status, body, headers, chunks, fail }: `body` is a text, a Buffer or a value
 // sent as JSON; `chunks` (texts, Buffers, { delay } in ms, or { until } a promise the test
@@ -99,6 +100,14 @@ export async function startAgentStandIn({ apiKey = process.env.WEXO_AGENT_API_KE
     },
     scriptOnce(route, reply) {
       once.set(route, [...(once.get(route) ?? []), reply]);
+    },
+    // The route's next request gets its reply (the default one when none is given) only once the
+    // returned function is called.
+    holdOnce(route, body = defaultReplies[route].body) {
+      let release;
+      const until = new Promise((resolve) => (release = resolve));
+      this.scriptOnce(route, { headers: { "content-type": "application/json" }, chunks: [{ until }, JSON.stringify(body)] });
+      return release;
     },
     reset() {
       recorded.length = 0;
