@@ -102,7 +102,7 @@ async function waitForNotes(auth, count, timeout = 30000) {
 
 // A transcription that answers only once the returned function is called, so that what happens
 // meanwhile can be seen.
-const heldTranscription = () => agent.holdOnce("transcribe", { enhanced_text: transcript });
+const heldTranscription = () => agent.holdOnce("transcribe", { body: { enhanced_text: transcript } });
 
 // Records for a moment in a newly opened pop-up and presses FINISH; the pop-up closes.
 async function recordAndFinish(seconds = 1.5) {
