@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import type { RecordingOwnerRecord, RecordingProgressRecord } from "../services/storage";
 import {
+  isExpired,
   type Job,
   LeaseWatch,
   leaseMarginMs,
@@ -11,6 +12,7 @@ import {
   nextStep,
   savingLookMs,
   type Session,
+  settledKeepMs,
   stopLimitMs,
 } from "./lifecycle";
 import type { StoredRecording } from "./records";
@@ -118,3 +120,9 @@ describe("the pop-up's lease", () => {
     ["a clock set back counts from now", now + 3_600_000, 10_000],
   ])("the monotonic time of %s", (_, stored, mono) => expect(monotonicSince(stored, now, 10_000, stopLimitMs)).toBe(mono));
 });
+
+test.each<[string, RecordingProgressRecord, boolean]>([
+  ["settled long ago: dropped", { userId: "ann", settledAt: now - settledKeepMs }, true],
+  ["settled just now: kept", { userId: "ann", settledAt: now - 1 }, false],
+  ["failed long ago, its alert not yet seen: kept", { userId: "ann", settledAt: now - settledKeepMs, failed: true, alert: "x" }, false],
+])("a settled mark %s", (_, progress, expired) => expect(isExpired(progress, now)).toBe(expired));

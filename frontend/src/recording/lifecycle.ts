@@ -91,9 +91,10 @@ export function mainWindowAction(
   return { kind: "process", owner: userId };
 }
 
-// A settled recording's mark is dropped after a while.
+// A settled recording's mark is dropped after a while, but not before its owner has seen its
+// failure's alert.
 export const isExpired = (progress: RecordingProgressRecord, now: number) =>
-  progress.settledAt !== undefined && now - progress.settledAt >= settledKeepMs;
+  progress.settledAt !== undefined && progress.alert === undefined && now - progress.settledAt >= settledKeepMs;
 
 // An owner claimed for a recording that is neither recorded nor handed over any more (its pop-up
 // ended before Stop or FINISH) is dropped after a while.
