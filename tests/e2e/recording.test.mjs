@@ -25,6 +25,7 @@ import {
 } from "./support/recording.mjs";
 import {
   agentApiKey,
+  expiredToken,
   register,
   signIn,
   startApp,
@@ -102,15 +103,7 @@ async function waitForNotes(auth, count, timeout = 30000) {
 
 // A transcription that answers only once the returned function is called, so that what happens
 // meanwhile can be seen.
-function heldTranscription() {
-  let release;
-  const until = new Promise((resolve) => (release = resolve));
-  agent.scriptOnce("transcribe", {
-    headers: { "content-type": "application/json" },
-    chunks: [{ until }, JSON.stringify({ enhanced_text: transcript })],
-  });
-  return release;
-}
+const heldTranscription = () => agent.holdOnce("transcribe", { body: { enhanced_text: transcript } });
 
 // Records for a moment in a newly opened pop-up and presses FINISH; the pop-up closes.
 async function recordAndFinish(seconds = 1.5) {
@@ -315,6 +308,41 @@ test("Stop, then FINISH before the pop-up's pipeline ends still gives the note",
   const notes = await waitForNotes(ann, before + 1);
   assert.equal(notes[0].content, transcript);
   await sleep(5000);
+  assert.equal((await notesOf(ann)).length, before + 1);
+});
+
+test("Stop, then FINISH while the pop-up's document insert is held gives one note and one insert", async () => {
+  const { before } = await recordingInPopup();
+  const inserts = agent.requests("insert").length;
+  const release = agent.holdOnce("insert");
+  try {
+    await press(session, "Stop");
+    await agent.waitForRequest("insert", inserts + 1, 30000);
+    await finishAndClose();
+    await settled();
+  } finally {
+    release();
+  }
+  await waitForNotes(ann, before + 1);
+  await sleep(3000);
+  assert.equal((await notesOf(ann)).length, before + 1);
+  assert.equal(agent.requests("insert").length, inserts + 1, "the transcript is inserted once");
+});
+
+test("a session expired before FINISH waits, says so, and gives one note after a fresh sign-in", async () => {
+  const { before, popup } = await recordingInPopup();
+  const uploads = agent.requests("transcribe").length;
+  await session.switchTo(main);
+  await session.execute(`localStorage.setItem("auth_token", arguments[0])`, expiredToken(ann.user.id));
+  await session.switchTo(popup);
+  await finishAndClose();
+  await waitForText(session, "Waiting for you to sign in again...", 20000);
+  assert.equal((await notesOf(ann)).length, before);
+  assert.equal(agent.requests("transcribe").length, uploads, "nothing is uploaded for an expired session");
+  await switchUser(ann);
+  await waitForNotes(ann, before + 1);
+  await settled();
+  await sleep(3000);
   assert.equal((await notesOf(ann)).length, before + 1);
 });
 

@@ -22,7 +22,10 @@ test.each([
   ["an owner that is not a text", "audio_to_process:a.mp3", JSON.stringify({ ...good, userId: 7 }), "Error parsing audio_to_process:"],
   ["a path outside Downloads", "audio_to_process:a.mp3", JSON.stringify({ ...good, audioPath: "/etc/passwd" }), "❌ Ignoring a hand-over whose path is not a recording in Downloads:"],
   ["a path climbing out of Downloads", "audio_to_process:a.mp3", JSON.stringify({ ...good, audioPath: `${downloads}/../${file}` }), "❌ Ignoring a hand-over whose path is not a recording in Downloads:"],
+  ["an insert's progress that is not one", "audio_to_process:a.mp3", JSON.stringify({ ...good, document: "twice" }), "Error parsing audio_to_process:"],
   ["a progress record without an owner", "recording_progress:a.mp3", JSON.stringify({ transcript: "x" }), "Error parsing recording_progress:"],
+  ["a waiting reason that is not one", "recording_progress:a.mp3", JSON.stringify({ userId: "ann", waiting: 7 }), "Error parsing recording_progress:"],
+  ["an alert that is not a text", "recording_progress:a.mp3", JSON.stringify({ userId: "ann", settledAt: 1, alert: {} }), "Error parsing recording_progress:"],
   ["an announcement without a title", "recording_started:a.mp3", JSON.stringify({ timestamp: 1 }), "Error parsing recording_started:"],
   ["an owner claim without a user", "recording_owner:a.mp3", JSON.stringify({ timestamp: 1 }), "Error parsing recording_owner:"],
 ])("%s is logged once and ignored", async (_, key, text, line) => {

@@ -15,15 +15,36 @@ import type { StoredRecording } from "./records";
 //   hand-over is cleared rather than taken again. It removes the hand-over once settled. For a
 //   recording begun with nobody signed in it writes `recording_owner:<id>`, the first user it saw
 //   signed in.
-// Every step acts for the recording's owner, and waits while the owner is not signed in.
+// - a pop-up that settles a recording it holds writes the same settled mark before it removes
+//   its hand-over; the main window never took that recording, so the mark has one writer still.
+// The lease has a margin on both sides, larger than the delay between the windows' copies: the
+// pop-up acts only while more than the margin is left, and the main window takes a recording
+// over only once it has seen the lease lapsed for the margin. Wall-clock times are only compared
+// across windows; waits within a page run on its monotonic clock, so that a change of the system
+// clock neither shortens a wait that guards against a second note nor lengthens one beyond its
+// limit.
+// Every step acts for the recording's owner, and waits while the owner is not signed in. Every
+// step has a time limit; one that runs out is taken up again as after a reload. Only a file that
+// is gone or empty, or audio the agent service refuses, ends a recording for good: an expired
+// session or a database that does not answer makes it wait.
 
 export const leaseMs = 30_000;
 // The pop-up refreshes its lease when less than this is left.
 export const leaseRefreshBelowMs = 20_000;
+// Far more than the windows' copies of storage take to meet.
+export const leaseMarginMs = 5_000;
 // A handed-over recording that is not marked stopped by then is stopped by the main window.
 export const stopLimitMs = 15_000;
-// A note whose creation was under way when a pipeline ended is saved by then.
-export const savingSettleMs = 10_000;
+// A note whose save was sent and not answered (or answered a failure) is looked for at once and
+// then every `savingLookMs`; only when none has shown for `savingSettleMs` is another saved. A
+// save waits up to 30 s for a database connection, and is given up by its caller after
+// `stepLimitMs`.
+export const savingSettleMs = 60_000;
+export const savingLookMs = 5_000;
+// A step that waits on the native side or the agent service, apart from the transcription.
+export const stepLimitMs = 40_000;
+// A recording whose step timed out or found the database away is tried again after this.
+export const retryMs = 5_000;
 export const settledKeepMs = 3_600_000;
 
 export interface Session {
@@ -48,9 +69,10 @@ export type MainWindowAction =
   | { kind: "process"; owner: string };
 
 export interface MainWindowContext {
-  now: number;
   userId: string | null;
   downloadDir: string | null;
+  // The pop-up may still act on the recording it holds, as `LeaseWatch` judges.
+  popupHolds: boolean;
 }
 
 // What the main window does with a stored hand-over at a tick.
@@ -58,10 +80,10 @@ export function mainWindowAction(
   recording: StoredRecording,
   progress: RecordingProgressRecord | undefined,
   claim: RecordingOwnerRecord | undefined,
-  { now, userId, downloadDir }: MainWindowContext,
+  { userId, downloadDir, popupHolds }: MainWindowContext,
 ): MainWindowAction {
   if (progress?.settledAt !== undefined) return { kind: "clear" };
-  if (!progress && recording.holder === "popup" && now < recording.leaseUntil) return { kind: "popup" };
+  if (!progress && recording.holder === "popup" && popupHolds) return { kind: "popup" };
   if (downloadDir === null) return { kind: "wait", reason: "downloads" };
   if (!isRecordingPath(recording.audioPath, downloadDir)) return { kind: "ignore" };
   const owner = ownerOf(recording, progress, claim);
@@ -69,30 +91,70 @@ export function mainWindowAction(
   return { kind: "process", owner: userId };
 }
 
-// A settled recording's mark is dropped after a while.
+// A settled recording's mark is dropped after a while, but not before its owner has seen its
+// failure's alert.
 export const isExpired = (progress: RecordingProgressRecord, now: number) =>
-  progress.settledAt !== undefined && now - progress.settledAt >= settledKeepMs;
+  progress.settledAt !== undefined && progress.alert === undefined && now - progress.settledAt >= settledKeepMs;
 
 // An owner claimed for a recording that is neither recorded nor handed over any more (its pop-up
 // ended before Stop or FINISH) is dropped after a while.
 export const claimLapsed = (claim: RecordingOwnerRecord, now: number) => now - claim.timestamp >= settledKeepMs;
 
-// A pipeline's view of its recording.
+// The main window's view of the pop-up's leases, one per recording: a lease runs while its end
+// is ahead and the same lease has not been seen for longer than it can run (the clock was set
+// back); once lapsed, it is taken over only after the margin, in which a late refresh arrives.
+export class LeaseWatch {
+  private readonly seen = new Map<string, { leaseUntil: number; since: number; lapsedSince: number | null }>();
+
+  popupHolds(id: string, leaseUntil: number, now: number, monotonic: number): boolean {
+    let entry = this.seen.get(id);
+    if (entry?.leaseUntil !== leaseUntil) {
+      entry = { leaseUntil, since: monotonic, lapsedSince: null };
+      this.seen.set(id, entry);
+    }
+    if (now < leaseUntil && monotonic - entry.since < leaseMs + leaseMarginMs) {
+      entry.lapsedSince = null;
+      return true;
+    }
+    entry.lapsedSince ??= monotonic;
+    return monotonic - entry.lapsedSince < leaseMarginMs;
+  }
+
+  forget(id: string) {
+    this.seen.delete(id);
+  }
+}
+
+// A pipeline's view of its recording. Times named `...Mono` are of the page's monotonic clock.
 export interface Job extends PipelineProgress {
   id: string;
   audioPath: string;
   noteTitle: string;
   owner: string;
   stopped: boolean;
-  // When the hand-over was first written, that is when the stop was asked for.
+  // When the hand-over was first written, that is when the stop was asked for (wall clock).
   since: number;
+  // The same, as far as this page can tell: the hand-over's first write,
+  // never further back than the stop limit.
+  sinceMono: number;
   // The stored token that the native side confirmed as the owner's during this run.
   verifiedToken: string | null;
-  documented: boolean;
+  // A token the native side refused as expired or invalid: the owner must sign in again.
+  refusedToken?: string;
+  // Since when this page knows of the save under way (`savingAt`), and when it last looked for
+  // its note.
+  savingSinceMono?: number;
+  lookedMono?: number;
+}
+
+// The monotonic time of a stored wall-clock time, counted no further back than `limitMs`:
+// a clock set forward shortens nothing by more than the limit, a clock set back lengthens nothing.
+export function monotonicSince(stored: number, now: number, monotonic: number, limitMs: number): number {
+  return monotonic - Math.min(Math.max(0, now - stored), limitMs);
 }
 
 export type Step =
-  | { kind: "wait"; reason: "owner" | "stopping" | "saving" }
+  | { kind: "wait"; reason: "owner" | "stopping" | "saving" | "session" }
   | { kind: "stop" }
   | { kind: "verify" }
   | { kind: "transcribe" }
@@ -101,26 +163,41 @@ export type Step =
   | { kind: "insert-document" }
   | { kind: "done" };
 
-// The pipeline's next step. It is asked again after every awaited step, so a sign-out or a
-// user switch between any two steps makes the pipeline wait before its next write.
-export function nextStep(job: Job, session: Session, now: number): Step {
+// Whether a save under way that left no note may be given up and made again.
+export const savingSettled = (job: Job, monotonic: number) =>
+  monotonic - (job.savingSinceMono ?? monotonic) >= savingSettleMs;
+
+// The pipeline's next step, at the page's monotonic time. It is asked again after every awaited
+// step, so a sign-out or a user switch between any two steps makes the pipeline wait before its
+// next write.
+export function nextStep(job: Job, session: Session, monotonic: number): Step {
   if (session.userId !== job.owner || !session.token) return { kind: "wait", reason: "owner" };
-  if (!job.stopped) return now - job.since < stopLimitMs ? { kind: "wait", reason: "stopping" } : { kind: "stop" };
+  if (session.token === job.refusedToken) return { kind: "wait", reason: "session" };
+  if (!job.stopped) {
+    return monotonic - job.sinceMono < stopLimitMs ? { kind: "wait", reason: "stopping" } : { kind: "stop" };
+  }
   if (job.verifiedToken !== session.token) return { kind: "verify" };
   if (job.transcript === undefined) return { kind: "transcribe" };
   if (!job.noted) {
     if (job.savingAt === undefined) return { kind: "create-note" };
-    return now - job.savingAt < savingSettleMs ? { kind: "wait", reason: "saving" } : { kind: "find-note" };
+    const looked = job.lookedMono !== undefined && monotonic - job.lookedMono < savingLookMs;
+    return looked ? { kind: "wait", reason: "saving" } : { kind: "find-note" };
   }
-  return job.documented ? { kind: "done" } : { kind: "insert-document" };
+  return job.document === undefined ? { kind: "insert-document" } : { kind: "done" };
 }
 
+// The pop-up's hold on a recording: the lease as stored, and as its own monotonic clock counts
+// from the write.
 export interface Lease {
   leaseUntil: number;
+  leaseUntilMono: number;
 }
 
-// The pop-up may act on a recording it holds only while its lease runs: past it the main window
-// may have taken the recording over, even if the pop-up's page was only held up (an alert).
-export const leaseRuns = (lease: Lease, now: number) => now < lease.leaseUntil;
+// The pop-up may act on a recording it holds only while more than the margin of its lease is
+// left: past it the main window may take the recording over, even if the pop-up's page was only
+// held up (an alert).
+export const leaseRuns = (lease: Lease, now: number, monotonic: number) =>
+  now < lease.leaseUntil - leaseMarginMs && monotonic < lease.leaseUntilMono - leaseMarginMs;
 
-export const leaseNeedsRefresh = (lease: Lease, now: number) => lease.leaseUntil - now < leaseRefreshBelowMs;
+export const leaseNeedsRefresh = (lease: Lease, now: number, monotonic: number) =>
+  Math.min(lease.leaseUntil - now, lease.leaseUntilMono - monotonic) < leaseRefreshBelowMs;

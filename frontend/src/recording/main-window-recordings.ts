@@ -1,6 +1,15 @@
 import type { PageState } from "../services/shell.service";
 import type { RecordingProgressRecord } from "../services/storage";
-import { claimLapsed, isExpired, type Job, mainWindowAction, ownerOf } from "./lifecycle";
+import {
+  claimLapsed,
+  isExpired,
+  type Job,
+  LeaseWatch,
+  mainWindowAction,
+  monotonicSince,
+  ownerOf,
+  stopLimitMs,
+} from "./lifecycle";
 import { recordingId } from "./names";
 import { type Outcome, type PipelinePorts, runPipeline } from "./pipeline";
 import { mainLines } from "./pipeline-lines";
@@ -30,6 +39,11 @@ export interface MainWindowPorts extends PipelinePorts {
 // over, or holds no more, and runs `processInMainWindow` for each, whatever view is shown.
 export class MainWindowRecordings {
   private readonly running = new Set<string>();
+  // The pipelines' views, kept between their runs, and when a waiting one is tried again.
+  private readonly jobs = new Map<string, Job>();
+  private readonly retryAt = new Map<string, number>();
+  private readonly leases = new LeaseWatch();
+  private readonly waitShown = new Map<string, "session" | "database" | undefined>();
   private readonly said = new Set<string>();
   private downloadDir: string | null = null;
   private resolving = false;
@@ -48,15 +62,19 @@ export class MainWindowRecordings {
     if (!active) return;
     const snapshot = readRecordings(this.ports.store);
     const now = this.ports.now();
+    const monotonic = this.ports.monotonic();
     const userId = this.ports.session().userId;
     const recorded = readInProgress(this.ports.store);
     const recordedId = recorded && (recorded.userId ?? null) === null ? recordingId(recorded.outputPath) : null;
     if (userId !== null) this.claimOwnerless(snapshot, recordedId, userId, now);
     this.drop(snapshot, recorded && recordingId(recorded.outputPath), now);
     const { recordings, progress, claims } = snapshot;
+    if (userId !== null) this.sayFailures(progress, userId);
     for (const [id, recording] of recordings) {
-      if (this.running.has(id)) continue;
-      const context = { now, userId, downloadDir: this.downloadDir };
+      if (this.running.has(id) || monotonic < (this.retryAt.get(id) ?? -Infinity)) continue;
+      const popupHolds =
+        recording.holder === "popup" && this.leases.popupHolds(id, recording.leaseUntil, now, monotonic);
+      const context = { userId, downloadDir: this.downloadDir, popupHolds };
       const action = mainWindowAction(recording, progress.get(id), claims.get(id), context);
       if (action.kind === "clear") removeHandover(this.ports.store, id);
       else if (action.kind === "ignore") {
@@ -68,6 +86,16 @@ export class MainWindowRecordings {
           console.log("⏳ A recording of another account waits until its user signs in:", id),
         );
       } else if (action.kind === "process") void this.process(recording, progress.get(id), action.owner);
+    }
+  }
+
+  // The alerts of failed recordings whose owner was not signed in as they failed.
+  private sayFailures(progress: RecordingSnapshot["progress"], userId: string) {
+    for (const [id, record] of progress) {
+      if (record.alert === undefined || record.userId !== userId) continue;
+      const { alert, ...said } = record;
+      writeProgress(this.ports.store, id, said);
+      this.ports.alert(alert);
     }
   }
 
@@ -124,18 +152,25 @@ export class MainWindowRecordings {
     try {
       const done = progressFields(progress ?? recording.progress);
       if (!progress) writeProgress(store, id, { userId: owner, ...done });
-      const job: Job = {
-        id,
-        audioPath,
-        noteTitle,
-        owner,
-        stopped: recording.stopped,
-        since: recording.timestamp,
-        verifiedToken: null,
-        documented: false,
-        ...done,
-      };
-      const outcome = await processInMainWindow(job, this.ports);
+      let job = this.jobs.get(id);
+      if (job?.owner !== owner) {
+        const monotonic = this.ports.monotonic();
+        job = {
+          id,
+          audioPath,
+          noteTitle,
+          owner,
+          stopped: recording.stopped,
+          since: recording.timestamp,
+          sinceMono: monotonicSince(recording.timestamp, this.ports.now(), monotonic, stopLimitMs),
+          verifiedToken: null,
+          ...done,
+          ...(done.savingAt !== undefined && { savingSinceMono: monotonic }),
+        };
+        this.jobs.set(id, job);
+      }
+      job.stopped ||= recording.stopped;
+      const outcome = await processInMainWindow(job, this.ports, () => this.waitShown.delete(id));
       this.settle(job, outcome);
     } catch (error) {
       console.error("❌ Could not keep the recording's progress:", error);
@@ -150,15 +185,35 @@ export class MainWindowRecordings {
       this.sayOnce(`waiting ${job.id} ${outcome.reason}`, () =>
         console.log(`⏳ The recording waits (${outcome.reason}):`, job.noteTitle),
       );
+      if (outcome.retryMs !== undefined) this.retryAt.set(job.id, this.ports.monotonic() + outcome.retryMs);
+      // The grid's placeholder tells why, while the recording waits for its owner's session or
+      // the database.
+      const reason = outcome.reason === "session" || outcome.reason === "database" ? outcome.reason : undefined;
+      if (this.waitShown.get(job.id) !== reason) {
+        this.waitShown.set(job.id, reason);
+        writeProgress(store, job.id, { userId: job.owner, ...progressFields(job), ...(reason && { waiting: reason }) });
+      }
       return;
     }
     if (outcome.kind !== "saved" && outcome.kind !== "failed") return;
+    this.jobs.delete(job.id);
+    this.retryAt.delete(job.id);
+    this.waitShown.delete(job.id);
+    this.leases.forget(job.id);
     const failed = outcome.kind === "failed";
     if (failed) console.error("❌ Failed to process recording:", outcome.failure);
-    writeProgress(store, job.id, { userId: job.owner, settledAt: this.ports.now(), ...(failed && { failed }) });
+    const alert = failed ? failureAlert(outcome.failure, job.audioPath, false) : null;
+    // A failure is told to the recording's owner only, once signed in.
+    const told = alert !== null && this.ports.session().userId === job.owner;
+    writeProgress(store, job.id, {
+      userId: job.owner,
+      settledAt: this.ports.now(),
+      ...(failed && { failed }),
+      ...(alert !== null && !told && { alert }),
+    });
     removeHandover(store, job.id);
     recordingSettled(job.noteTitle);
-    if (failed) this.ports.alert(failureAlert(outcome.failure, job.audioPath, false));
+    if (told) this.ports.alert(alert);
   }
 
   private sayOnce(line: string, say: () => void) {
@@ -169,12 +224,15 @@ export class MainWindowRecordings {
 }
 
 // The pipeline of a recording held by the main window; it keeps its progress under the
-// recording's `recording_progress` record.
-export function processInMainWindow(job: Job, ports: PipelinePorts): Promise<Outcome> {
+// recording's `recording_progress` record, which then no longer says that it waits.
+export function processInMainWindow(job: Job, ports: PipelinePorts, persisted = () => {}): Promise<Outcome> {
   return runPipeline(job, {
     ports,
     lines: mainLines,
-    persist: (current) => writeProgress(ports.store, current.id, { userId: current.owner, ...progressFields(current) }),
+    persist: (current) => {
+      writeProgress(ports.store, current.id, { userId: current.owner, ...progressFields(current) });
+      persisted();
+    },
     holds: () => true,
     reference: () => new Date(ports.now()),
   });

@@ -16,14 +16,24 @@ export function ensureNotEmpty(file: File) {
   if (file.size === 0) throw new Error("Audio file is empty (0 bytes)");
 }
 
-// The work against the time limit; a late answer is ignored.
-export function withinLimit<T>(work: Promise<T>): Promise<T> {
+// A step that did not answer within its limit; it may still take effect.
+export class StepTimeout extends Error {}
+
+// The work against a time limit, failing with `failure` when it runs out; a late answer is
+// ignored.
+export function withinLimit<T>(work: Promise<T>, limitMs = transcriptionLimitMs, failure?: () => Error): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const limit = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new Error("Transcription timeout after 5 minutes")), transcriptionLimitMs);
+    const error = failure ?? (() => new Error("Transcription timeout after 5 minutes"));
+    timer = setTimeout(() => reject(error()), limitMs);
   });
   return Promise.race([work, limit]).finally(() => clearTimeout(timer));
 }
+
+// The native side's answer to a token that has expired or is not the user's: only signing in
+// again helps.
+export const isSessionRefusal = (failure: unknown) =>
+  /JWT error|Invalid token/.test(failure instanceof Error ? failure.message : String(failure));
 
 export function noteRequest(title: string, transcript: string): CreateNoteRequest {
   return { title, content: transcript, tags: noteTags, color: "#E0F2FE", is_favorite: false };

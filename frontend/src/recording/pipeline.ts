@@ -1,13 +1,24 @@
 import type { Note, CreateNoteRequest } from "../services/note.service";
-import type { KeyValueStore } from "../services/storage";
-import { type Job, nextStep, type Session, type Step } from "./lifecycle";
+import { type KeyValueStore, storageKeys } from "../services/storage";
+import {
+  type Job,
+  nextStep,
+  retryMs,
+  savingLookMs,
+  savingSettled,
+  type Session,
+  type Step,
+  stepLimitMs,
+} from "./lifecycle";
 import type { PipelineLines } from "./pipeline-lines";
 import {
   type DocumentMetadata,
   documentMetadata,
   ensureNotEmpty,
   isRecordingNote,
+  isSessionRefusal,
   noteRequest,
+  StepTimeout,
   uploadFile,
 } from "./pipeline-steps";
 import { readInProgress } from "./records";
@@ -18,7 +29,12 @@ import { readInProgress } from "./records";
 // What the pipelines and the windows' recording drivers use of the page and the native side.
 export interface PipelinePorts {
   store: KeyValueStore;
+  // The wall clock, for times stored for the other window.
   now(): number;
+  // The page's monotonic clock, for its own waits.
+  monotonic(): number;
+  // The work within `limitMs`, else a `StepTimeout`.
+  limit<T>(work: Promise<T>, limitMs: number): Promise<T>;
   session(): Session;
   readAudio(path: string): Promise<string>;
   // Transcription within the time limit.
@@ -48,10 +64,15 @@ export async function failureStands(ports: PipelinePorts): Promise<boolean> {
   return !ports.leaving();
 }
 
+// Why a recording waits: its owner's session ("owner": signed out or another user; "session":
+// to be renewed), the pop-up's stop, a save under way, the database, or a step that timed out.
+export type WaitReason = "owner" | "session" | "stopping" | "saving" | "database" | "timeout";
+
 export type Outcome =
   | { kind: "saved" }
   | { kind: "failed"; failure: unknown }
-  | { kind: "waiting"; reason: string }
+  // Taken up again at a later tick, not before `retryMs` when given.
+  | { kind: "waiting"; reason: WaitReason; retryMs?: number }
   | { kind: "abandoned" };
 
 // One window's run of the pipeline for a recording it holds.
@@ -66,7 +87,29 @@ export interface PipelineRun {
   reference(job: Job): Date;
 }
 
-const waiting = (reason: string): Outcome => ({ kind: "waiting", reason });
+const waiting = (reason: WaitReason, retry?: number): Outcome => ({
+  kind: "waiting",
+  reason,
+  ...(retry !== undefined && { retryMs: retry }),
+});
+
+// A step's call within its limit.
+const limited = <T>(ports: PipelinePorts, work: Promise<T>) => ports.limit(work, stepLimitMs);
+
+// What a failed call of the native side means for the recording: it waits and is tried again.
+function refused(failure: unknown, job: Job, session: Session): Outcome {
+  if (failure instanceof StepTimeout) {
+    console.warn("⌛ A step took too long; the recording is taken up again:", failure.message);
+    return waiting("timeout", retryMs);
+  }
+  if (isSessionRefusal(failure)) {
+    console.warn("⏳ The session has expired; the recording waits until its owner signs in again:", failure);
+    job.refusedToken = session.token ?? undefined;
+    return waiting("session");
+  }
+  console.warn("⏳ The database did not answer; the recording waits:", failure);
+  return waiting("database", retryMs);
+}
 const abandoned: Outcome = { kind: "abandoned" };
 
 // Still the session the native side confirmed for the owner.
@@ -79,7 +122,7 @@ export async function runPipeline(job: Job, run: PipelineRun): Promise<Outcome> 
   for (;;) {
     if (!run.holds()) return abandoned;
     const session = run.ports.session();
-    const step = nextStep(job, session, run.ports.now());
+    const step = nextStep(job, session, run.ports.monotonic());
     if (step.kind === "wait") return waiting(step.reason);
     if (step.kind === "done") return { kind: "saved" };
     if (!started) run.lines.start(job);
@@ -101,27 +144,48 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
     case "stop": {
       // The pop-up asked for the stop but never marked it done: the recorder may still write
       // this file.
-      if ((await ports.isRecording()) && readInProgress(ports.store)?.outputPath === job.audioPath) {
-        console.log("⏹️ Stopping the recorder, which still writes the recording:", job.audioPath);
-        await ports.stopRecorder();
+      try {
+        if ((await limited(ports, ports.isRecording())) && readInProgress(ports.store)?.outputPath === job.audioPath) {
+          console.log("⏹️ Stopping the recorder, which still writes the recording:", job.audioPath);
+          await limited(ports, ports.stopRecorder());
+        }
+        // The recording is over, so it is no longer one in progress.
+        if (readInProgress(ports.store)?.outputPath === job.audioPath) ports.store.remove(storageKeys.recordingInProgress);
+      } catch (failure) {
+        if (failure instanceof StepTimeout) return refused(failure, job, session);
+        throw failure;
       }
       job.stopped = true;
       return null;
     }
     case "verify": {
       console.log("🔐 Checking the session before uploading...");
-      const user = await ports.currentUser(session.token!);
+      let user: { id: string };
+      try {
+        user = await limited(ports, ports.currentUser(session.token!));
+      } catch (failure) {
+        return refused(failure, job, session);
+      }
       if (user.id !== job.owner) {
         console.log("⏳ The stored session is another user's; the recording waits for its owner");
         return waiting("owner");
       }
       job.verifiedToken = session.token;
+      // Kept, so that the recording no longer shows as waiting.
+      run.persist(job);
       console.log("✅ Session valid");
       return null;
     }
     case "transcribe": {
       lines.read(job.audioPath);
-      const base64 = await ports.readAudio(job.audioPath);
+      let base64: string;
+      try {
+        base64 = await limited(ports, ports.readAudio(job.audioPath));
+      } catch (failure) {
+        // A file that is gone fails the recording; one read that hangs is tried again.
+        if (failure instanceof StepTimeout) return refused(failure, job, session);
+        throw failure;
+      }
       lines.readDone(base64);
       const file = uploadFile(base64);
       lines.file(file);
@@ -141,17 +205,24 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
       console.log("✅ User:", job.owner);
       console.log("📝 Step 4: Saving to notes...");
       job.savingAt = ports.now();
+      job.savingSinceMono = ports.monotonic();
+      delete job.lookedMono;
       run.persist(job);
       try {
-        await ports.createNote(job.owner, noteRequest(job.noteTitle, job.transcript!));
+        await limited(ports, ports.createNote(job.owner, noteRequest(job.noteTitle, job.transcript!)));
       } catch (failure) {
-        // Refused because the session changed meanwhile: nothing was saved.
-        if (confirmed(job, ports.session())) throw failure;
         if (!run.holds()) return abandoned;
-        delete job.savingAt;
-        job.verifiedToken = null;
-        run.persist(job);
-        return waiting("owner");
+        // The session was refused (expired, or no longer the owner's): nothing was saved.
+        if (isSessionRefusal(failure)) {
+          const changed = !confirmed(job, ports.session());
+          delete job.savingAt;
+          job.verifiedToken = null;
+          run.persist(job);
+          return changed ? waiting("owner") : refused(failure, job, session);
+        }
+        // The save may have committed all the same, or commit later: its note is looked for
+        // before another is made.
+        return refused(failure, job, session);
       }
       if (!run.holds()) return abandoned;
       lines.noteSaved();
@@ -160,29 +231,46 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
     }
     case "find-note": {
       console.log("🔎 Looking for the note of a save that was under way:", job.noteTitle);
+      job.savingSinceMono ??= ports.monotonic();
       let notes: Note[];
       try {
-        notes = await ports.notesOf(job.owner);
+        notes = await limited(ports, ports.notesOf(job.owner));
       } catch (failure) {
         console.warn("⚠️ Could not look for the note; trying again later:", failure);
-        return waiting("saving");
+        return refused(failure, job, session);
       }
       if (!run.holds()) return abandoned;
       if (notes.some((note) => isRecordingNote(note, job.noteTitle, job.transcript!))) {
         console.log("✅ The note was saved before");
         markNoted(job, run);
-      } else {
-        delete job.savingAt;
-        run.persist(job);
+        return null;
       }
+      if (!savingSettled(job, ports.monotonic())) {
+        job.lookedMono = ports.monotonic();
+        return waiting("saving", savingLookMs);
+      }
+      delete job.savingAt;
+      delete job.savingSinceMono;
+      delete job.lookedMono;
+      run.persist(job);
       return null;
     }
     case "insert-document": {
       console.log("🔍 Step 5: Inserting to RAG...");
-      await ports.insertDocument(job.owner, job.transcript!, documentMetadata(run.reference(job)));
+      // Marked sent before it goes, so that no window sends it again; a failed insert leaves
+      // the note, and the recording ends as a success.
+      job.document = "sent";
+      run.persist(job);
+      try {
+        const metadata = documentMetadata(run.reference(job));
+        const inserted = await limited(ports, ports.insertDocument(job.owner, job.transcript!, metadata));
+        job.document = inserted ? "done" : "failed";
+      } catch (failure) {
+        console.warn("⚠️ The document insert did not answer:", failure);
+      }
       console.log("✅ Document inserted to RAG");
       console.log("🎉 Workflow completed successfully!");
-      job.documented = true;
+      if (run.holds()) run.persist(job);
       return null;
     }
   }

@@ -96,16 +96,16 @@ test("Stop: the pop-up turns the recording into its owner's note and announces i
   expect(alerts).toEqual([]);
 });
 
-test("an expired session fails before the upload is spent, and the user is told where the MP3 is", async () => {
+test("an expired session makes the recording wait, before the upload is spent, for the main window", async () => {
   answers.get_current_user = () => Promise.reject("JWT error: ExpiredSignature");
   const path = await recordAndStop();
-  await vi.waitFor(() => expect(alerts).toHaveLength(1), waitLimit);
+  await vi.waitFor(() => expect(commands()).toContain("get_current_user"), waitLimit);
+  await vi.waitFor(() => expect(handovers()).toHaveLength(1), waitLimit);
+  await vi.waitFor(() => expect(JSON.parse(localStorage.getItem(handovers()[0])!)).toMatchObject({ holder: "main" }), waitLimit);
   expect(uploads).toBe(0);
-  expect(alerts[0]).toBe(
-    `Recording processing failed:\nJWT error: ExpiredSignature\n\nCheck console for details.\n\nThe recording stays in your Downloads folder as ${path.slice(downloads.length + 1)}.`,
-  );
-  expect(JSON.parse(localStorage.getItem(storageKeys.noteCreated)!)).toMatchObject({ error: true });
-  expect(handovers()).toEqual([]);
+  expect(alerts).toEqual([]);
+  expect(localStorage.getItem(storageKeys.noteCreated)).toBeNull();
+  expect(JSON.parse(localStorage.getItem(handovers()[0])!)).toMatchObject({ audioPath: path, userId: "user_ann", stopped: true });
 });
 
 test("a recording handed to the main window while it uploads is not saved here, and FINISH closes the window", async () => {

@@ -2,7 +2,7 @@ import type { RunningRecording } from "../services/recording.service";
 import { type AudioToProcessRecord, handoverKey, storageKeys } from "../services/storage";
 import { type Job, leaseMs, leaseNeedsRefresh, leaseRuns } from "./lifecycle";
 import { noteTitle, recordingId } from "./names";
-import { type Outcome, type PipelinePorts, runPipeline } from "./pipeline";
+import { type Outcome, type PipelinePorts, runPipeline, type WaitReason } from "./pipeline";
 import { popupLines } from "./pipeline-lines";
 import { failureAlert, handoverRefusedAlert } from "./pipeline-steps";
 import {
@@ -12,6 +12,7 @@ import {
   withProgress,
   writeAnnouncement,
   writeNoteCreated,
+  writeProgress,
   writeRecording,
 } from "./records";
 
@@ -32,14 +33,19 @@ export interface PopupPorts extends PipelinePorts {
 interface Held {
   id: string;
   record: AudioToProcessRecord & { leaseUntil: number };
+  // The lease's end by this page's monotonic clock, from the last write that stored it.
+  leaseUntilMono: number;
   // False until a write of the record has succeeded: the main window cannot see it yet.
   stored: boolean;
+  // The pipeline's view, kept between its runs.
+  job: Job | null;
   running: boolean;
   handedOver: boolean;
   abandoned: boolean;
 }
 
 const notificationWaitMs = 200;
+const handedOnWaits: WaitReason[] = ["timeout", "session", "database"];
 
 // The pop-up's side of the recordings: RECORD keeps the owner with the recording in progress;
 // Stop and FINISH store the hand-over before they stop the recorder; a Stop recording is
@@ -130,7 +136,7 @@ export class PopupRecordings {
         this.abandon(held);
         continue;
       }
-      if (leaseNeedsRefresh(held.record, this.ports.now())) this.persist(held);
+      if (leaseNeedsRefresh(this.lease(held), this.ports.now(), this.ports.monotonic())) this.persist(held);
       void this.runHeld(held);
     }
   }
@@ -182,7 +188,7 @@ export class PopupRecordings {
       console.error("❌ Failed to stop recording:", stopped.error);
     }
     if (notifiedAt !== null) {
-      await this.ports.sleep(Math.max(0, notificationWaitMs - (this.ports.now() - notifiedAt)));
+      await this.ports.sleep(Math.max(0, notificationWaitMs - (this.ports.monotonic() - notifiedAt)));
       console.log("⏱️ Waited 200ms for notification propagation");
     }
     console.log("🚪 Closing window...");
@@ -193,8 +199,8 @@ export class PopupRecordings {
     this.ports.closeWindow();
   }
 
-  // The placeholders' records and events; answers when the notifications went out, or null
-  // when storage refused the announcement.
+  // The placeholders' records and events; answers when the notifications went out (monotonic),
+  // or null when storage refused the announcement.
   private async announce(handed: Held[]): Promise<number | null> {
     console.log("📡 Notifying main window...");
     try {
@@ -216,7 +222,7 @@ export class PopupRecordings {
         (error) => console.warn("⚠️ Failed to send recording-started notification:", error),
       );
     }
-    return this.ports.now();
+    return this.ports.monotonic();
   }
 
   // Kept as the start under way until it has answered.
@@ -254,7 +260,9 @@ export class PopupRecordings {
         leaseUntil: now + leaseMs,
         stopped: false,
       },
+      leaseUntilMono: this.ports.monotonic() + leaseMs,
       stored: false,
+      job: null,
       running: false,
       handedOver: false,
       abandoned: false,
@@ -266,6 +274,7 @@ export class PopupRecordings {
 
   // Writes the record; a held one with a fresh lease. False when storage refused it.
   private persist(held: Held): boolean {
+    const refreshed = this.ports.monotonic() + leaseMs;
     const record = held.handedOver ? held.record : { ...held.record, leaseUntil: this.ports.now() + leaseMs };
     try {
       writeRecording(this.ports.store, held.id, record);
@@ -274,13 +283,16 @@ export class PopupRecordings {
       return false;
     }
     held.record = record;
+    if (!held.handedOver) held.leaseUntilMono = refreshed;
     held.stored = true;
     return true;
   }
 
+  private lease = (held: Held) => ({ leaseUntil: held.record.leaseUntil, leaseUntilMono: held.leaseUntilMono });
+
   private holds(held: Held): boolean {
     if (held.handedOver || held.abandoned) return false;
-    if (held.stored && !leaseRuns(held.record, this.ports.now())) return false;
+    if (held.stored && !leaseRuns(this.lease(held), this.ports.now(), this.ports.monotonic())) return false;
     return !hasProgress(this.ports.store, held.id);
   }
 
@@ -299,7 +311,8 @@ export class PopupRecordings {
   // The recorder no longer writes the held recording's file.
   private stopped(held: Held) {
     held.record = { ...held.record, stopped: true };
-    this.persist(held);
+    // One the main window may have taken over is marked no more: it stops the recorder itself.
+    if (held.handedOver || this.holds(held)) this.persist(held);
     void this.runHeld(held);
   }
 
@@ -328,17 +341,20 @@ export class PopupRecordings {
     }
     held.running = true;
     const { audioPath, noteTitle, timestamp } = held.record;
-    const job: Job = {
-      id: held.id,
-      audioPath,
-      noteTitle,
-      owner,
-      stopped: true,
-      since: timestamp,
-      verifiedToken: null,
-      documented: false,
-      ...progressFields(held.record),
-    };
+    if (held.job?.owner !== owner) {
+      held.job = {
+        id: held.id,
+        audioPath,
+        noteTitle,
+        owner,
+        stopped: true,
+        since: timestamp,
+        sinceMono: this.ports.monotonic(),
+        verifiedToken: null,
+        ...progressFields(held.record),
+      };
+    }
+    const job = held.job;
     const outcome = await runPopupPipeline(job, this.ports, {
       persist: (progress) => {
         held.record = withProgress(held.record, progress);
@@ -356,6 +372,11 @@ export class PopupRecordings {
       this.sayOnce(`waiting ${id} ${outcome.reason}`, () =>
         console.log(`⏳ The recording waits (${outcome.reason}):`, record.noteTitle),
       );
+      // A recording that waits on a hung step, the owner's session or the database goes to the
+      // main window, which shows why it waits: its lease is renewed no more here.
+      if (handedOnWaits.includes(outcome.reason) && this.holds(held) && this.handOver(held)) {
+        console.log("📤 The recording waits; the main window takes it over:", record.noteTitle);
+      }
       return;
     }
     // A recording handed over, or taken over by the main window, gets nothing more from here.
@@ -364,9 +385,26 @@ export class PopupRecordings {
       return;
     }
     this.held.delete(id);
-    this.ports.store.remove(handoverKey(storageKeys.audioToProcess, id));
     const failed = outcome.kind === "failed";
     if (failed) console.error("❌ Failed to process recording:", outcome.failure);
+    const owner = held.job?.owner ?? record.userId;
+    const alert = failed ? failureAlert(outcome.failure, record.audioPath, true) : null;
+    // A failure is told to the recording's owner only: the main window tells it later.
+    const told = alert !== null && this.ports.session().userId === owner;
+    try {
+      // Settled as the main window settles, so that a late copy of the hand-over is not taken.
+      if (owner !== null) {
+        writeProgress(this.ports.store, id, {
+          userId: owner,
+          settledAt: this.ports.now(),
+          ...(failed && { failed }),
+          ...(alert !== null && !told && { alert }),
+        });
+      }
+    } catch (error) {
+      console.error("❌ Could not keep the recording's progress:", error);
+    }
+    this.ports.store.remove(handoverKey(storageKeys.audioToProcess, id));
     try {
       writeNoteCreated(this.ports.store, {
         noteTitle: record.noteTitle,
@@ -382,7 +420,7 @@ export class PopupRecordings {
       () => console.log("✅ note-created notification sent"),
       (error) => console.warn(notFailed, error),
     );
-    if (outcome.kind === "failed") this.ports.alert(failureAlert(outcome.failure, record.audioPath, true));
+    if (told) this.ports.alert(alert);
     await notified;
   }
 

@@ -3,7 +3,7 @@ import { shellService } from "../services/shell.service";
 import { storage } from "../services/storage";
 import type { MainWindowPorts } from "./main-window-recordings";
 import type { PipelinePorts } from "./pipeline";
-import { withinLimit } from "./pipeline-steps";
+import { StepTimeout, withinLimit } from "./pipeline-steps";
 import type { PopupPorts } from "./popup-recordings";
 
 // The recording drivers' ports onto the page's clients and the native side. The clients load
@@ -22,6 +22,8 @@ async function pipelinePorts(): Promise<PipelinePorts> {
   return {
     store: storage,
     now: Date.now,
+    monotonic: () => performance.now(),
+    limit: (work, limitMs) => withinLimit(work, limitMs, () => new StepTimeout(`No answer within ${limitMs / 1000} s`)),
     session: () => ({ userId: authService.signedInUser()?.id ?? null, token: authService.getToken() }),
     readAudio: (path) => recordingService.readAudioFile(path),
     transcribe: async (file) => withinLimit((await agentClient()).transcribeAndEnhance(file, "voice recording")),

@@ -55,6 +55,29 @@ async function recordFor2s(w: World) {
   await w.wait(2000);
 }
 const uploading = (w: World) => w.pendingCalls().some((call) => call.endsWith("transcribe"));
+const pending = (w: World, call: string) => w.pendingCalls().includes(call);
+// The lease the pop-up last stored for its recording.
+const popupLease = (w: World) => {
+  const key = [...w.storage.copies.popup.keys()].find((stored) => stored.startsWith("audio_to_process:"));
+  return key ? (JSON.parse(w.storage.copies.popup.get(key)!) as { leaseUntil: number }).leaseUntil : w.now;
+};
+const hourMs = 3_600_000;
+
+// Set up, then RECORD for two seconds and Stop (the pop-up processes it) or FINISH (the main
+// window does).
+const ended = (end: "Stop" | "FINISH", setup: (w: World) => void): Scenario => ({
+  owner: "ann",
+  uploads: 1,
+  async script(w) {
+    setup(w);
+    await recordFor2s(w);
+    await (end === "Stop" ? stop(w) : finish(w));
+  },
+});
+// A step of either pipeline that never answers once.
+const hangs = (end: "Stop" | "FINISH", label: string) => ({
+  [`${end}, ${label} never answers once`]: ended(end, (w) => w.answers.hangs.set(label, 1)),
+});
 
 const scenarios: Record<string, Scenario> = {
   "RECORD, FINISH": {
@@ -190,6 +213,70 @@ const scenarios: Record<string, Scenario> = {
       await finish(w);
     },
   },
+  "Stop, then FINISH while the pop-up's document insert is under way": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      w.answers.heldAnswers.add("insert_document");
+      await recordFor2s(w);
+      await stop(w);
+      await w.runUntil(() => pending(w, "popup:insert_document"), 10_000);
+      await finish(w);
+      await w.wait(2000);
+      w.release("insert_document");
+    },
+  },
+  "Stop, an alert holds the pop-up until just before its lease ends": {
+    owner: "ann",
+    uploads: 2,
+    async script(w) {
+      await recordFor2s(w);
+      await stop(w);
+      await w.runUntil(() => uploading(w), 5000);
+      w.holdPopup(popupLease(w) - w.now - tickMs);
+    },
+  },
+  "Stop, the save commits and then answers an error": ended("Stop", (w) => (w.answers.failedAfterCommit = 1)),
+  "FINISH, the save takes longer than its limit": ended("FINISH", (w) => w.answers.saveDelaysMs.push(50_000)),
+  ...hangs("Stop", "get_current_user"),
+  ...hangs("Stop", "read_audio_file"),
+  ...hangs("Stop", "create_note"),
+  ...hangs("FINISH", "create_note"),
+  ...hangs("FINISH", "insert_document"),
+  "FINISH with the session expired, then the owner signs in again": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      w.expired.add("ann");
+      await recordFor2s(w);
+      await finish(w);
+      await w.wait(5000);
+      w.expired.delete("ann");
+      w.signOut();
+      w.signIn("ann");
+    },
+  },
+  "Stop, the database is away for 20 s": ended("Stop", (w) => (w.databaseAwayUntil = w.mono + 22_000)),
+  "FINISH, the clock is set forward an hour during a slow save": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      w.answers.saveDelaysMs.push(20_000);
+      await recordFor2s(w);
+      await finish(w);
+      await w.runUntil(() => pending(w, "main:create_note"), 10_000);
+      w.jumpClock(hourMs);
+    },
+  },
+  "Stop, the clock is set back an hour": {
+    owner: "ann",
+    uploads: 1,
+    async script(w) {
+      await recordFor2s(w);
+      await stop(w);
+      w.jumpClock(-hourMs);
+    },
+  },
   "Stop, the file is gone before it is read": {
     owner: "ann",
     fails: true,
@@ -214,6 +301,9 @@ const pageEvents: Record<string, Event> = {
   "a second Stop": (w) => pressOpen(w, (p) => p.stop()),
   "an alert holds the pop-up past its lease": (w) => w.holdPopup(45_000),
   "an alert holds the pop-up until just past its lease": (w) => w.holdPopup(leaseMs + tickMs),
+  "the clock is set forward an hour": (w) => w.jumpClock(hourMs),
+  "the clock is set back an hour": (w) => w.jumpClock(-hourMs),
+  "the windows' answers cross from then on": (w) => (w.lastFirst = true),
 };
 
 // Sign-ins run with copies that meet at once: a pop-up whose copy lags behind a sign-in made
@@ -248,6 +338,13 @@ async function live(scenario: Scenario, lagMs: number, inject?: { at: number; ev
     w.signIn(owner);
   }
   await w.runUntil(w.quiet);
+  // A failure's alert waits for the owner.
+  const owner = w.owner() ?? scenario.owner;
+  if (w.signedIn() !== owner) {
+    w.signOut();
+    w.signIn(owner);
+  }
+  await w.wait(2000);
   return w;
 }
 
@@ -264,6 +361,10 @@ function faults(w: World, scenario: Scenario, { undisturbed = false, pagesKept =
     const expected = user === owner ? wanted : 0;
     if (count !== expected) found.push(`${user} has ${count} notes, wanted ${expected}`);
   }
+  for (const user of ["ann", "bob"]) {
+    const documents = w.documentsOf(user);
+    if (documents > (user === owner ? 1 : 0)) found.push(`${user} has ${documents} documents`);
+  }
   for (const { what, signedIn } of w.actedFor) {
     if (signedIn !== owner) found.push(`${what} while ${signedIn} was signed in`);
   }
@@ -274,7 +375,8 @@ function faults(w: World, scenario: Scenario, { undisturbed = false, pagesKept =
   const naming = w.alerts.filter((alert) => file && alert.text.includes(file));
   if (wanted === 0 && w.recorded.length && naming.length !== 1) found.push(`alerts naming the file: ${JSON.stringify(w.alerts)}`);
   if (wanted === 1 && w.alerts.length) found.push(`alerts: ${JSON.stringify(w.alerts)}`);
-  if (!w.quiet()) found.push(`left: ${w.pendingCalls()} ${[...w.storage.copies.main.keys()]}`);
+  for (const alert of w.alerts) if (alert.signedIn !== owner) found.push(`an alert shown to ${alert.signedIn}`);
+  if (!w.quiet()) found.push(`left: ${w.pendingCalls()} ${[...w.storage.copies.main.keys()]} ${[...w.storage.copies.popup.keys()]}`);
   return found;
 }
 

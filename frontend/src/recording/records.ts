@@ -49,10 +49,11 @@ function fields(text: string): Fields {
 }
 
 // Only the progress fields that are set, to spread into a record.
-export const progressFields = ({ transcript, savingAt, noted }: PipelineProgress): PipelineProgress => ({
+export const progressFields = ({ transcript, savingAt, noted, document }: PipelineProgress): PipelineProgress => ({
   ...(transcript !== undefined && { transcript }),
   ...(savingAt !== undefined && { savingAt }),
   ...(noted && { noted }),
+  ...(document !== undefined && { document }),
 });
 
 // The record with its progress replaced.
@@ -61,12 +62,16 @@ export function withProgress<T extends PipelineProgress>(record: T, progress: Pi
   delete next.transcript;
   delete next.savingAt;
   delete next.noted;
+  delete next.document;
   return { ...next, ...progressFields(progress) };
 }
 
 function progressOf(value: Fields): PipelineProgress | null {
   if (!optional(value.transcript, isText) || !optional(value.savingAt, isTime)) return null;
   if (!optional(value.noted, (noted) => noted === true)) return null;
+  if (!optional(value.document, (document) => document === "sent" || document === "failed" || document === "done")) {
+    return null;
+  }
   return progressFields(value as PipelineProgress);
 }
 
@@ -106,13 +111,17 @@ function parseProgress(text: string): RecordingProgressRecord {
     !isText(value.userId) ||
     progress === null ||
     !optional(value.settledAt, isTime) ||
-    !optional(value.failed, (failed) => failed === true)
+    !optional(value.failed, (failed) => failed === true) ||
+    !optional(value.alert, isText) ||
+    !optional(value.waiting, (waiting) => waiting === "session" || waiting === "database")
   ) {
     throw new Error(`not a recording_progress record: ${text}`);
   }
   const record: RecordingProgressRecord = { userId: value.userId, ...progress };
   if (value.settledAt !== undefined) record.settledAt = value.settledAt as number;
   if (value.failed) record.failed = true;
+  if (value.alert !== undefined) record.alert = value.alert as string;
+  if (value.waiting !== undefined) record.waiting = value.waiting as RecordingProgressRecord["waiting"];
   return record;
 }
 

@@ -3,6 +3,7 @@ import { type KeyValueStore, storageKeys } from "../services/storage";
 import { MainWindowRecordings, type MainWindowPorts } from "./main-window-recordings";
 import { recordingId, recordingPath } from "./names";
 import type { PipelinePorts } from "./pipeline";
+import { StepTimeout } from "./pipeline-steps";
 import { PopupRecordings, type PopupPorts } from "./popup-recordings";
 import { readInProgress } from "./records";
 
@@ -34,7 +35,7 @@ class SharedStorage {
       if (text !== null && this.world.refusesWrite?.(name, key)) throw new DOMException("full", "QuotaExceededError");
       if (text === null) own.delete(key);
       else own.set(key, text);
-      this.inFlight.push({ to: name === "main" ? "popup" : "main", key, text, at: this.world.now + this.lagMs });
+      this.inFlight.push({ to: name === "main" ? "popup" : "main", key, text, at: this.world.mono + this.lagMs });
       this.deliver();
     };
     return {
@@ -46,7 +47,7 @@ class SharedStorage {
   }
 
   deliver() {
-    while (this.inFlight.length && this.inFlight[0].at <= this.world.now) {
+    while (this.inFlight.length && this.inFlight[0].at <= this.world.mono) {
       const { to, key, text } = this.inFlight.shift()!;
       if (text === null) this.copies[to].delete(key);
       else this.copies[to].set(key, text);
@@ -57,7 +58,7 @@ class SharedStorage {
 interface Call {
   page: Page;
   label: string;
-  // When it may complete at the earliest (a timer).
+  // When it may complete at the earliest (a timer), by the monotonic clock.
   due: number;
   effect: () => unknown;
   settle: (outcome: { value?: unknown; error?: unknown; failed: boolean }) => void;
@@ -78,10 +79,23 @@ export interface Answers {
   // Uploads refused before the agent answers (the first ones), from any window or from one.
   refusedUploads: number;
   refusedFrom?: WindowName;
+  // Saves that commit and then answer an error (the connection lost after the commit).
+  failedAfterCommit: number;
+  // How long the next saves take (the pool waits for a connection), one entry a save.
+  saveDelaysMs: number[];
+  // Calls, by label, that never answer, the next ones made.
+  hangs: Map<string, number>;
+  // Calls, by label, that wait for this window's answers (held on cue) until released.
+  heldAnswers: Set<string>;
 }
 
+// The native side's database calls: they fail while the database is away.
+const databaseCalls = ["get_current_user", "create_note", "get_notes"];
+
 export class World {
+  // The wall clock, which may be set either way, and the monotonic clock, which runs on.
   now = start;
+  mono = 0;
   readonly storage: SharedStorage;
   readonly recorder = { running: null as string | null, files: new Map<string, "partial" | "whole">() };
   // Every recording started, by path.
@@ -93,8 +107,23 @@ export class World {
   loseFileAtStop = false;
   readonly tokens = new Map<string, string>();
   readonly notes = new Map<string, Note[]>();
-  readonly alerts: { window: WindowName; text: string }[] = [];
-  readonly answers: Answers = { refusedUploads: 0 };
+  // Alerts shown, with who was signed in then.
+  readonly alerts: { window: WindowName; text: string; signedIn: string | null }[] = [];
+  readonly answers: Answers = {
+    refusedUploads: 0,
+    failedAfterCommit: 0,
+    saveDelaysMs: [],
+    hangs: new Map(),
+    heldAnswers: new Set(),
+  };
+  // Documents inserted, by user.
+  readonly documents = new Map<string, number>();
+  // Users whose tokens have expired, and until when (monotonic) the database is away.
+  readonly expired = new Set<string>();
+  databaseAwayUntil = -1;
+  // Calls that complete last first, so that the two windows' answers cross.
+  lastFirst = false;
+  private readonly timers: { page: Page; due: number; fire: () => void }[] = [];
   uploads = 0;
   // Uploads, notes and documents made while someone else than the owner was signed in, as the
   // window that made them saw it.
@@ -133,8 +162,8 @@ export class World {
           if (this.downloadFailures-- > 0) throw "Failed to resolve the Downloads folder";
           return downloads;
         }),
-      // Answered at once: it reads what the shell knows of its windows and changes nothing.
-      popupPage: async () => (this.popup ? "live" : this.popupPageEnded ? "ended" : "none"),
+      popupPage: () =>
+        this.call(page, "page_state", () => (this.popup ? "live" : this.popupPageEnded ? "ended" : "none")),
     };
     this.main = { page, recordings: new MainWindowRecordings(ports) };
   }
@@ -201,7 +230,7 @@ export class World {
   // FINISH; one held by an alert does not, and the shell closes the window for it.
   requestPopupClose() {
     if (!this.popup) return;
-    if (this.popup.page.heldUntil > this.now) this.closeFallbackAt ??= this.now + closeAnswerWaitMs;
+    if (this.popup.page.heldUntil > this.mono) this.closeFallbackAt ??= this.mono + closeAnswerWaitMs;
     else {
       const { recordings } = this.popup;
       this.start(() => recordings.finish(() => {}));
@@ -231,6 +260,8 @@ export class World {
     page.leaving = true;
     for (const call of this.calls.filter((call) => call.page === page && agentCalls.includes(call.label))) {
       this.calls.splice(this.calls.indexOf(call), 1);
+      // An insert's request has reached the service.
+      if (call.label === "insert_document") call.effect();
       call.settle({ error: new TypeError("Load request cancelled"), failed: true });
     }
     page.alive = false;
@@ -243,7 +274,7 @@ export class World {
 
   // Holds the pop-up's script as an open alert would, for `ms`.
   holdPopup(ms: number) {
-    if (this.popup) this.popup.page.heldUntil = this.now + ms;
+    if (this.popup) this.popup.page.heldUntil = this.mono + ms;
   }
 
   // Accounts: a sign-in stores a new token and the user in the main window's copy.
@@ -277,11 +308,17 @@ export class World {
   // The scheduler.
 
   private call<T>(page: Page, label: string, effect: () => T, delayMs = 0): Promise<T> {
+    const hangs = this.answers.hangs.get(label) ?? 0;
+    if (hangs > 0) {
+      this.answers.hangs.set(label, hangs - 1);
+      return new Promise<T>(() => {});
+    }
+    if (this.answers.heldAnswers.has(label)) delayMs = Infinity;
     return new Promise<T>((resolve, reject) => {
       this.calls.push({
         page,
         label,
-        due: this.now + delayMs,
+        due: this.mono + delayMs,
         effect,
         settle: ({ value, error, failed }) => (failed ? reject(error) : resolve(value as T)),
       });
@@ -290,10 +327,25 @@ export class World {
 
   pendingCalls = () => this.calls.map((call) => `${call.page.window}:${call.label}`);
 
-  // Completes the first call that may complete; false when none may.
+  // Lets the calls of the label held on cue answer.
+  release(label: string) {
+    this.answers.heldAnswers.delete(label);
+    for (const call of this.calls) if (call.label === label && call.due === Infinity) call.due = this.mono;
+  }
+
+  // Sets the wall clock by `ms`, either way.
+  jumpClock(ms: number) {
+    this.now += ms;
+  }
+
+  documentsOf = (userId: string) => this.documents.get(userId) ?? 0;
+
+  // Completes the first call that may complete (the last when `lastFirst`); false when none may.
   async step(): Promise<boolean> {
-    const index = this.calls.findIndex((call) => call.due <= this.now);
-    if (index === -1) return false;
+    const due = (call: Call) => call.due <= this.mono;
+    const ready = this.calls.filter(due);
+    if (ready.length === 0) return false;
+    const index = this.calls.indexOf(this.lastFirst ? ready[ready.length - 1] : ready[0]);
     const [call] = this.calls.splice(index, 1);
     let outcome: { value?: unknown; error?: unknown; failed: boolean };
     try {
@@ -304,7 +356,7 @@ export class World {
     // A closed page's calls still take effect on the native side; it only hears no answer.
     if (call.page.alive) {
       const answer = () => call.settle(outcome);
-      if (call.page.heldUntil > this.now) call.page.held.push(answer);
+      if (call.page.heldUntil > this.mono) call.page.held.push(answer);
       else answer();
     }
     await flush();
@@ -321,22 +373,29 @@ export class World {
   // Lets the clock run by one poll: both windows tick.
   async tick() {
     this.now += tickMs;
+    this.mono += tickMs;
     if (this.pressed && this.pressed.userId === null) this.pressed.userId = this.signedIn();
     this.storage.deliver();
-    if (this.closeFallbackAt !== null && this.closeFallbackAt <= this.now) this.closePopup();
+    if (this.closeFallbackAt !== null && this.closeFallbackAt <= this.mono) this.closePopup();
+    for (const timer of this.timers.filter((timer) => timer.due <= this.mono)) {
+      this.timers.splice(this.timers.indexOf(timer), 1);
+      if (!timer.page.alive) continue;
+      if (timer.page.heldUntil > this.mono) timer.page.held.push(timer.fire);
+      else timer.fire();
+    }
     for (const page of [this.main?.page, this.popup?.page]) {
-      if (page && page.heldUntil <= this.now) page.held.splice(0).forEach((answer) => answer());
+      if (page && page.heldUntil <= this.mono) page.held.splice(0).forEach((answer) => answer());
     }
     await flush();
     if (this.main) this.main.recordings.tick(this.signedIn() !== null);
-    if (this.popup && this.popup.page.heldUntil <= this.now) this.popup.recordings.tick();
+    if (this.popup && this.popup.page.heldUntil <= this.mono) this.popup.recordings.tick();
     await flush();
   }
 
   // Runs calls and ticks until `done` holds, or `limitMs` of simulated time have passed.
   async runUntil(done: () => boolean, limitMs = 600_000) {
-    const until = this.now + limitMs;
-    while (!done() && this.now < until) {
+    const until = this.mono + limitMs;
+    while (!done() && this.mono < until) {
       if (!(await this.step())) await this.tick();
     }
   }
@@ -361,14 +420,16 @@ export class World {
   }
 
   async wait(ms: number) {
-    const until = this.now + ms;
-    await this.runUntil(() => this.now >= until);
+    const until = this.mono + ms;
+    await this.runUntil(() => this.mono >= until);
   }
 
-  // Nothing left to do: no call waits, nothing records, no recording waits to be processed.
+  // Nothing left to do: no call waits, nothing records, no recording waits to be processed or
+  // is left marked as in progress.
   quiet = () =>
     this.calls.length === 0 &&
     this.recorder.running === null &&
+    readInProgress(this.storage.view("main")) === null &&
     ![...this.storage.copies.main.keys(), ...this.storage.copies.popup.keys()].some((key) =>
       key.startsWith(`${storageKeys.audioToProcess}:`),
     );
@@ -392,10 +453,30 @@ export class World {
     // The native side acts for the user the token names; a user id in the call must match it.
     const asUser = (token: string | null, userId: string) => {
       if (token === null || this.tokens.get(token) !== userId) throw "Invalid token";
+      if (this.expired.has(userId)) throw "JWT error: ExpiredSignature";
+    };
+    const database = (label: string) => {
+      if (databaseCalls.includes(label) && this.mono < this.databaseAwayUntil) {
+        throw "Failed to acquire a database connection: timed out after 30 s";
+      }
     };
     return {
       store,
       now: () => this.now,
+      monotonic: () => this.mono,
+      limit: (work, limitMs) =>
+        new Promise((resolve, reject) => {
+          const timer = {
+            page,
+            due: this.mono + limitMs,
+            fire: () => reject(new StepTimeout(`No answer within ${limitMs / 1000} s`)),
+          };
+          this.timers.push(timer);
+          work.then(resolve, reject).finally(() => {
+            const at = this.timers.indexOf(timer);
+            if (at !== -1) this.timers.splice(at, 1);
+          });
+        }),
       session,
       readAudio: (path) =>
         this.call(page, "read_audio_file", () => {
@@ -420,38 +501,52 @@ export class World {
         this.call(page, "get_current_user", () => {
           const id = this.tokens.get(token);
           if (!id) throw new Error("JWT error: InvalidToken");
+          if (this.expired.has(id)) throw "JWT error: ExpiredSignature";
+          database("get_current_user");
           return { id };
         }),
       createNote: (userId, request) => {
         this.actedFor.push({ what: "note", signedIn: session().userId });
         const token = session().token;
-        return this.call(page, "create_note", () => {
-          asUser(token, userId);
-          const note = {
-            id: this.nextNoteId++,
-            title: request.title,
-            content: request.content ?? null,
-            tags: request.tags ?? null,
-          } as Note;
-          this.notes.set(userId, [note, ...this.notesOf(userId)]);
-          return note;
-        });
+        const delayMs = this.answers.saveDelaysMs.shift() ?? 0;
+        return this.call(
+          page,
+          "create_note",
+          () => {
+            asUser(token, userId);
+            database("create_note");
+            const note = {
+              id: this.nextNoteId++,
+              title: request.title,
+              content: request.content ?? null,
+              tags: request.tags ?? null,
+            } as Note;
+            this.notes.set(userId, [note, ...this.notesOf(userId)]);
+            if (this.answers.failedAfterCommit-- > 0) throw "Failed to create note: connection lost";
+            return note;
+          },
+          delayMs,
+        );
       },
       notesOf: (userId) => {
         const token = session().token;
         return this.call(page, "get_notes", () => {
           asUser(token, userId);
+          database("get_notes");
           return [...this.notesOf(userId)];
         });
       },
       insertDocument: (userId) => {
         this.actedFor.push({ what: `document for ${userId}`, signedIn: session().userId });
-        return this.call(page, "insert_document", () => true);
+        return this.call(page, "insert_document", () => {
+          this.documents.set(userId, this.documentsOf(userId) + 1);
+          return true;
+        });
       },
       isRecording: () => this.call(page, "is_recording", () => this.recorder.running !== null),
       stopRecorder: () => this.call(page, "stop_desktop_recording", () => this.stopRecorder()),
       alert: (text) => {
-        this.alerts.push({ window: page.window, text });
+        this.alerts.push({ window: page.window, text, signedIn: this.signedIn() });
       },
       leaving: () => page.leaving,
       sleep: (ms) => this.call(page, "sleep", () => undefined, ms),

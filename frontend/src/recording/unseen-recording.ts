@@ -4,17 +4,21 @@ import { isRecordingPath, noteTitle, recordingId } from "./names";
 import type { PipelinePorts } from "./pipeline";
 import { hasProgress, readClaim, readInProgress, writeRecording } from "./records";
 
-// A recorder that runs this long while no pop-up page shows it is stopped by the main window.
+// A recording stored as in progress while no pop-up page shows it for this long is stopped, when
+// its recorder still runs, and processed by the main window. The wait also lets the storage
+// writes of a pop-up that just closed reach this window first.
 export const unseenLimitMs = 3000;
 
-export interface UnseenPorts extends Pick<PipelinePorts, "store" | "now" | "isRecording" | "stopRecorder"> {
+export interface UnseenPorts
+  extends Pick<PipelinePorts, "store" | "now" | "monotonic" | "isRecording" | "stopRecorder"> {
   // The pop-up's page as the native side knows it.
   popupPage(): Promise<PageState>;
 }
 
 // The main window's watch over a recording whose pop-up page ended without FINISH (its window
-// closed for it, its web process gone): such a recording is stopped and handed over to the main
-// window, for the owner kept with it, as FINISH would. Only the native side's facts count (a
+// closed for it, its web process gone) or whose recorder was stopped by another than the pop-up:
+// such a recording is stopped and handed over to the main window, for the owner kept with it, as
+// FINISH would, and its record of being in progress goes. Only the native side's facts count (a
 // window of the pop-up's label with a live page), never this window's copy of the storage, which
 // may lag behind a pop-up that is loading or has just handed the recording over.
 export class UnseenRecording {
@@ -39,16 +43,17 @@ export class UnseenRecording {
   // same, and the record left alone.
   private async look(recorded: RecordingInProgressRecord | null, downloadDir: string) {
     try {
-      if ((await this.ports.popupPage()) === "live" || !(await this.ports.isRecording())) {
+      if ((await this.ports.popupPage()) === "live") {
         this.since = null;
         return;
       }
-      const now = this.ports.now();
-      // A clock set back starts the wait again.
-      if (this.since === null || now < this.since) this.since = now;
+      const now = this.ports.monotonic();
+      this.since ??= now;
       if (now - this.since < unseenLimitMs) return;
-      console.log("⏹️ Stopping a recording that no window shows:", recorded?.outputPath);
-      await this.ports.stopRecorder();
+      if (await this.ports.isRecording()) {
+        console.log("⏹️ Stopping a recording that no window shows:", recorded?.outputPath);
+        await this.ports.stopRecorder();
+      }
       this.since = null;
       if (recorded) this.handOver(recorded, downloadDir);
       else console.error("❌ The stopped recording's record cannot be read; it is left alone");

@@ -32,6 +32,9 @@ export interface PipelineProgress {
   // Set right before the note is created; a resumed pipeline first looks for that note.
   savingAt?: number;
   noted?: true;
+  // The document insert: "sent" once its request may have reached the agent service, so that it
+  // is never sent again; "failed" when it answered so; "done" once inserted.
+  document?: "sent" | "failed" | "done";
 }
 
 // Written by the pop-up only: at Stop or FINISH, before the recorder is stopped. `userId` is the
@@ -48,13 +51,18 @@ export interface AudioToProcessRecord extends PipelineProgress {
   stopped?: boolean;
 }
 
-// Written by the main window only, once it processes a recording; kept a while after the note
-// is saved (or the recording failed for good), so that a late copy of the hand-over is not
-// taken again.
+// Written by the main window once it processes a recording, or by the pop-up as it settles one
+// it held (then the main window never took it); kept a while after the note is saved (or the
+// recording failed for good), so that a late copy of the hand-over is not taken again.
 export interface RecordingProgressRecord extends PipelineProgress {
   userId: string;
   settledAt?: number;
   failed?: true;
+  // A failed recording's alert not yet shown to its owner.
+  alert?: string;
+  // Why the recording waits, while it does: the owner's session must be renewed, or the
+  // database did not answer.
+  waiting?: "session" | "database";
 }
 
 // Written by the main window only: the first user it saw signed in while a recording begun with

@@ -6,6 +6,7 @@ export interface StandInReply {
   chunks?: (string | Uint8Array | { delay: number } | { until: Promise<unknown> })[];
   end?: "destroy";
   fail?: "destroy";
+  until?: Promise<unknown>;
 }
 
 export interface RecordedRequest {
@@ -28,6 +29,7 @@ export interface AgentStandIn {
   preflights(): RecordedRequest[];
   script(route: Route, reply: StandInReply): void;
   scriptOnce(route: Route, reply: StandInReply): void;
+  holdOnce(route: Route, reply?: StandInReply): () => void;
   reset(): void;
   waitForRequest(route: Route, count?: number, timeout?: number): Promise<RecordedRequest[]>;
   close(): Promise<void>;

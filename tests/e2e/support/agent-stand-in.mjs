@@ -6,9 +6,10 @@
 //   agent.scriptOnce("stream", { chunks: ["data: {\"type\":\"content\",", "\"content\":\"Hi\"}\n"] });
 //   await agent.waitForRequest("create");
 //   agent.requests("insert")[0].json;
+//   const release = agent.holdOnce("insert");                      // the next insert waits
 //
-// A reply is { status, body, headers, chunks, fail }: `body` is a text, a Buffer or a value
-// sent as JSON; `chunks` (texts, Buffers, { delay } in ms, or { until } a promise the test
+// A reply is { status, body, headers, chunks, fail, until }: `until` is a promise awaited before
+// anything is sent; `body` is a text, a Buffer or a value sent as JSON; `chunks` (texts, Buffers, { delay } in ms, or { until } a promise the test
 // settles when it is ready for the rest) are written one by one, so a test
 // can split a line or a multi-byte character; `end: "destroy"` cuts the connection after the
 // chunks; `fail: "destroy"` cuts it before any reply.
@@ -100,6 +101,14 @@ export async function startAgentStandIn({ apiKey = process.env.WEXO_AGENT_API_KE
     scriptOnce(route, reply) {
       once.set(route, [...(once.get(route) ?? []), reply]);
     },
+    // The route's next request gets its reply (the default one when none is given), status line
+    // and all, only once the returned function is called.
+    holdOnce(route, reply = defaultReplies[route]) {
+      let release;
+      const until = new Promise((resolve) => (release = resolve));
+      this.scriptOnce(route, { ...reply, until });
+      return release;
+    },
     reset() {
       recorded.length = 0;
       scripted.clear();
@@ -131,7 +140,8 @@ export async function startAgentStandIn({ apiKey = process.env.WEXO_AGENT_API_KE
   };
 }
 
-async function send(res, { status = 200, body, headers = {}, chunks, end, fail }) {
+async function send(res, { status = 200, body, headers = {}, chunks, end, fail, until }) {
+  await until;
   if (fail === "destroy") {
     res.socket.destroy();
     return;

@@ -1,7 +1,9 @@
 // Helpers for the account and frame tests: the program started against the agent stand-in,
 // the account forms, and the page's browser storage.
 import { spawn } from "node:child_process";
-import { randomBytes } from "node:crypto";
+import { createHmac, randomBytes } from "node:crypto";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 
 import { Session, startDriver } from "./webdriver.mjs";
 
@@ -15,6 +17,18 @@ export async function startApp({ agent, data } = {}) {
   );
   const session = await Session.start(driver);
   return { driver, session };
+}
+
+// A session token of the user that expired an hour ago, signed with the program's key: the
+// environment's, or the one the program stored in its settings file at its first start.
+export function expiredToken(userId) {
+  const key =
+    process.env.WEXO_TOKEN_SIGNING_KEY ??
+    JSON.parse(readFileSync(join(process.env.XDG_CONFIG_HOME, "wexo-ai", "settings.json"), "utf8")).token_signing_key;
+  const part = (value) => Buffer.from(JSON.stringify(value)).toString("base64url");
+  const exp = Math.floor(Date.now() / 1000) - 3600;
+  const text = `${part({ typ: "JWT", alg: "HS256" })}.${part({ sub: userId, email: `${userId}@example.com`, exp })}`;
+  return `${text}.${createHmac("sha256", key).update(text).digest("base64url")}`;
 }
 
 export function uniqueName(prefix) {

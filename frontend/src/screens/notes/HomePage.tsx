@@ -11,7 +11,7 @@ export interface HomePageProps {
 
 export function HomePage({ onNoteClick }: HomePageProps) {
   const { notes, loading, error, loadNotes, toggleFavorite } = useNotes();
-  const { processingNotes } = useRecordingReceiver(loadNotes);
+  const { processingNotes, waitingNotes } = useRecordingReceiver(loadNotes);
 
   useEffect(() => {
     void loadNotes();
@@ -52,7 +52,7 @@ export function HomePage({ onNoteClick }: HomePageProps) {
           ) : (
             <div className="grid grid-cols-1 gap-5 md:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4">
               {processingNotes.map((title) => (
-                <ProcessingNoteCard key={title} title={title} />
+                <ProcessingNoteCard key={title} title={title} waiting={waitingNotes[title]} />
               ))}
               {notes.map((note) => (
                 <NoteCard

@@ -1,10 +1,19 @@
+import type { WaitingReason } from "./recording-receiver";
+
 export interface ProcessingNoteCardProps {
   title: string;
+  // Set while the recording waits, to tell why.
+  waiting?: WaitingReason;
 }
+
+const waitingTexts: Record<WaitingReason, string> = {
+  session: "Waiting for you to sign in again...",
+  database: "Waiting for the database to answer...",
+};
 
 const dotDelays = ["-0.3s", "-0.15s", "0s"];
 
-export function ProcessingNoteCard({ title }: ProcessingNoteCardProps) {
+export function ProcessingNoteCard({ title, waiting }: ProcessingNoteCardProps) {
   return (
     <div className="animate-pulse rounded-xl border border-neutral-200 bg-white p-5 shadow-sm dark:border-neutral-700 dark:bg-neutral-800">
       <h3 className="mb-3 text-lg font-semibold text-neutral-900 dark:text-white">{title}</h3>
@@ -19,7 +28,7 @@ export function ProcessingNoteCard({ title }: ProcessingNoteCardProps) {
               />
             ))}
           </div>
-          <span className="text-sm">Generating notes...</span>
+          <span className="text-sm">{waiting ? waitingTexts[waiting] : "Generating notes..."}</span>
         </div>
       </div>
       <div className="flex flex-wrap gap-1.5">

@@ -126,6 +126,30 @@ describe("placeholders", () => {
     expect(state.processingNotes).toEqual(shown);
   });
 
+  test("a title shown before storage told is withdrawn once storage tells it is another user's", () => {
+    announceStarted(state, { store, now: 100, userId: "ann" }, "T");
+    tick(100 + heardWaitMs);
+    expect(state.processingNotes).toEqual(["T"]);
+    processed(1, "T", 100, "bob");
+    tick(200 + heardWaitMs);
+    expect(state.processingNotes).toEqual([]);
+  });
+
+  test.each([
+    { waits: "session" as const, shown: { T: "session" } },
+    { waits: "database" as const, shown: { T: "database" } },
+    { waits: undefined, shown: {} },
+  ])("a recording that waits for the $waits tells so on its placeholder", ({ waits, shown }) => {
+    processed(1, "T", 100);
+    writeProgress(store, file(1), { userId: "ann", ...(waits && { waiting: waits }) });
+    tick(200);
+    expect(state.processingNotes).toEqual(["T"]);
+    expect(state.waiting).toEqual(shown);
+    // Another user's waiting recording tells nothing.
+    tick(300, "bob");
+    expect(state.waiting).toEqual({});
+  });
+
   test("a recording the pop-up processes itself shows none", () => {
     writeRecording(store, file(1), {
       audioPath: `${downloads}/${file(1)}`,

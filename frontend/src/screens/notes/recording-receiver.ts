@@ -1,5 +1,5 @@
 import { type RecordingSnapshot, readNoteCreated, readRecordings, removeAnnouncement } from "../../recording/records";
-import { type KeyValueStore, storageKeys } from "../../services/storage";
+import { type KeyValueStore, type RecordingProgressRecord, storageKeys } from "../../services/storage";
 import { withoutTitle, withTitle } from "./processing-notes";
 
 // How the notes grid shows the recordings being turned into notes: a placeholder per recording
@@ -24,14 +24,19 @@ export interface ReceiverState {
   shown: Set<string>;
   // Titles named by the event that storage has not placed yet, with the time each was heard.
   heard: Map<string, number>;
+  // Why a placeholder's recording waits, by title, while it does; replaced when it changes.
+  waiting: Readonly<Record<string, WaitingReason>>;
 }
 
+export type WaitingReason = NonNullable<RecordingProgressRecord["waiting"]>;
+
 export function newReceiverState(): ReceiverState {
-  return { processingNotes: [], awaiting: new Map(), completionMark: 0, shown: new Set(), heard: new Map() };
+  return { processingNotes: [], awaiting: new Map(), completionMark: 0, shown: new Set(), heard: new Map(), waiting: {} };
 }
 
 export interface TickContext {
   store: KeyValueStore;
+  // The page's monotonic clock: it times only the placeholders' own waits.
   now: number;
   // The signed-in user; placeholders are shown for this user's recordings only.
   userId: string | null;
@@ -125,6 +130,27 @@ function takeRecordings(state: ReceiverState, ctx: TickContext) {
   }
 }
 
+// A title shown before storage told whose it is is withdrawn once storage tells it is only
+// other users'.
+function withdrawOthers(state: ReceiverState, ctx: TickContext) {
+  for (const title of state.awaiting.keys()) {
+    if (titleOwner(ctx, title) !== "others") continue;
+    console.log("🙈 The placeholder is another user's recording, dropping it:", title);
+    removeTitle(state, title);
+  }
+}
+
+// Why the signed-in user's recordings being processed wait, if they do.
+function takeWaiting(state: ReceiverState, ctx: TickContext) {
+  const { recordings, progress } = readRecordings(ctx.store);
+  const waiting: Record<string, WaitingReason> = {};
+  for (const [id, record] of progress) {
+    const recording = recordings.get(id);
+    if (record.waiting && record.userId === ctx.userId && recording) waiting[recording.noteTitle] = record.waiting;
+  }
+  if (JSON.stringify(waiting) !== JSON.stringify(state.waiting)) state.waiting = waiting;
+}
+
 function takeCompletion(state: ReceiverState, ctx: TickContext): boolean {
   const record = readNoteCreated(ctx.store);
   if (record?.timestamp === undefined || record.timestamp <= state.completionMark) return false;
@@ -150,6 +176,8 @@ function dropOverdue(state: ReceiverState, now: number) {
 export function receiverTick(state: ReceiverState, ctx: TickContext): boolean {
   takeRecordings(state, ctx);
   takeHeard(state, ctx);
+  withdrawOthers(state, ctx);
+  takeWaiting(state, ctx);
   const reload = takeCompletion(state, ctx);
   dropOverdue(state, ctx.now);
   return reload;

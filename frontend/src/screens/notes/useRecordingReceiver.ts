@@ -5,7 +5,14 @@ import { pollStorage } from "../../recording/storage-poll";
 import { authService } from "../../services/auth.service";
 import { listen, type UnlistenFn } from "../../services/events";
 import { storage } from "../../services/storage";
-import { announceStarted, newReceiverState, receiverTick, removeTitle, type TickContext } from "./recording-receiver";
+import {
+  announceStarted,
+  newReceiverState,
+  type ReceiverState,
+  receiverTick,
+  removeTitle,
+  type TickContext,
+} from "./recording-receiver";
 
 const pollIntervalMs = 500;
 
@@ -15,15 +22,22 @@ interface TitlePayload {
 
 // The notes grid's side of the recordings: polls the shared storage (while it holds a recording)
 // and listens to the pop-up's events and to the main window's own pipeline, and shows a
-// placeholder per recording being processed. Returns the placeholders' titles.
+// placeholder per recording being processed. Returns the placeholders' titles, and why the
+// recordings of some of them wait.
 export function useRecordingReceiver(loadNotes: () => Promise<void>) {
   const [processingNotes, setProcessingNotes] = useState<readonly string[]>([]);
+  const [waitingNotes, setWaitingNotes] = useState<ReceiverState["waiting"]>({});
 
   useEffect(() => {
     console.log("🏠 HomePage mounted, setting up listeners...");
     const state = newReceiverState();
     let published = state.processingNotes;
+    let publishedWaiting = state.waiting;
     const publish = () => {
+      if (state.waiting !== publishedWaiting) {
+        publishedWaiting = state.waiting;
+        setWaitingNotes(publishedWaiting);
+      }
       if (state.processingNotes === published) return;
       published = state.processingNotes;
       setProcessingNotes(published);
@@ -36,7 +50,8 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
     let mounted = true;
     const context = (): TickContext => ({
       store: storage,
-      now: Date.now(),
+      // Only this page's own waits are timed: a change of the system clock does not move them.
+      now: performance.now(),
       userId: authService.signedInUser()?.id ?? null,
     });
 
@@ -88,5 +103,5 @@ export function useRecordingReceiver(loadNotes: () => Promise<void>) {
     };
   }, [loadNotes]);
 
-  return { processingNotes };
+  return { processingNotes, waitingNotes };
 }
