@@ -11,9 +11,8 @@ import {
   stopLimitMs,
 } from "./lifecycle";
 import { recordingId } from "./names";
-import { type Outcome, type PipelinePorts, runPipeline } from "./pipeline";
+import { type Outcome, type PipelinePorts, runPipeline, writeSettled } from "./pipeline";
 import { mainLines } from "./pipeline-lines";
-import { failureAlert } from "./pipeline-steps";
 import {
   progressFields,
   readInProgress,
@@ -202,18 +201,16 @@ export class MainWindowRecordings {
     this.leases.forget(job.id);
     const failed = outcome.kind === "failed";
     if (failed) console.error("❌ Failed to process recording:", outcome.failure);
-    const alert = failed ? failureAlert(outcome.failure, job.audioPath, false) : null;
-    // A failure is told to the recording's owner only, once signed in.
-    const told = alert !== null && this.ports.session().userId === job.owner;
-    writeProgress(store, job.id, {
-      userId: job.owner,
-      settledAt: this.ports.now(),
-      ...(failed && { failed }),
-      ...(alert !== null && !told && { alert }),
+    const failure = failed ? outcome.failure : undefined;
+    const alert = writeSettled(this.ports, job.id, job.owner, {
+      audioPath: job.audioPath,
+      failure,
+      failed,
+      consoleHint: false,
     });
     removeHandover(store, job.id);
     recordingSettled(job.noteTitle);
-    if (told) this.ports.alert(alert);
+    if (alert !== null) this.ports.alert(alert);
   }
 
   private sayOnce(line: string, say: () => void) {

@@ -15,13 +15,14 @@ import {
   type DocumentMetadata,
   documentMetadata,
   ensureNotEmpty,
+  failureAlert,
   isRecordingNote,
   isSessionRefusal,
   noteRequest,
   StepTimeout,
   uploadFile,
 } from "./pipeline-steps";
-import { readInProgress } from "./records";
+import { readInProgress, writeProgress } from "./records";
 
 // The pipeline that turns a stopped recording into its owner's note, shared by both windows:
 // read the file back, upload it for transcription, save the note, insert the document.
@@ -111,6 +112,26 @@ function refused(failure: unknown, job: Job, session: Session): Outcome {
   return waiting("database", retryMs);
 }
 const abandoned: Outcome = { kind: "abandoned" };
+
+// Writes the settled mark of a run that ended, which keeps a late copy of its hand-over from
+// being taken again. A failure is told to the recording's owner only: the alert is answered to
+// show now while the owner is signed in, else kept with the mark for the owner's next sign-in.
+export function writeSettled(
+  ports: PipelinePorts,
+  id: string,
+  owner: string,
+  ended: { audioPath: string; failure?: unknown; failed: boolean; consoleHint: boolean },
+): string | null {
+  const alert = ended.failed ? failureAlert(ended.failure, ended.audioPath, ended.consoleHint) : null;
+  const told = alert !== null && ports.session().userId === owner;
+  writeProgress(ports.store, id, {
+    userId: owner,
+    settledAt: ports.now(),
+    ...(ended.failed && { failed: true }),
+    ...(alert !== null && !told && { alert }),
+  });
+  return told ? alert : null;
+}
 
 // Still the session the native side confirmed for the owner.
 const confirmed = (job: Job, session: Session) =>

@@ -152,15 +152,7 @@ const rows: Record<string, Row> = {
 };
 
 function faults(w: World, owner: string | null, keepsPopup: boolean): string[] {
-  const found: string[] = [];
-  for (const user of ["ann", "bob"]) {
-    const notes = w.notesOf(user).length;
-    const documents = w.actedFor.filter(({ what }) => what === `document for ${user}`).length;
-    if (notes !== (user === owner ? 1 : 0)) found.push(`${user} has ${notes} notes`);
-    if (documents > (user === owner ? 1 : 0)) found.push(`${user} has ${documents} documents`);
-  }
-  if (w.actedFor.some(({ signedIn }) => signedIn !== owner)) found.push(`acted for: ${JSON.stringify(w.actedFor)}`);
-  if (!w.quiet()) found.push(`left: ${w.pendingCalls()} ${[...w.storage.copies.main.keys()]}`);
+  const found = w.ownerFaults(owner, owner === null ? 0 : 1);
   if ((w.popup !== null) !== keepsPopup) found.push(keepsPopup ? "the pop-up closed" : "the pop-up stayed open");
   return found;
 }

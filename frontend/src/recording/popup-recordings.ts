@@ -2,9 +2,9 @@ import type { RunningRecording } from "../services/recording.service";
 import { type AudioToProcessRecord, handoverKey, storageKeys } from "../services/storage";
 import { type Job, leaseMs, leaseNeedsRefresh, leaseRuns } from "./lifecycle";
 import { noteTitle, recordingId } from "./names";
-import { type Outcome, type PipelinePorts, runPipeline, type WaitReason } from "./pipeline";
+import { type Outcome, type PipelinePorts, runPipeline, type WaitReason, writeSettled } from "./pipeline";
 import { popupLines } from "./pipeline-lines";
-import { failureAlert, handoverRefusedAlert } from "./pipeline-steps";
+import { handoverRefusedAlert } from "./pipeline-steps";
 import {
   hasProgress,
   progressFields,
@@ -12,7 +12,6 @@ import {
   withProgress,
   writeAnnouncement,
   writeNoteCreated,
-  writeProgress,
   writeRecording,
 } from "./records";
 
@@ -388,18 +387,12 @@ export class PopupRecordings {
     const failed = outcome.kind === "failed";
     if (failed) console.error("❌ Failed to process recording:", outcome.failure);
     const owner = held.job?.owner ?? record.userId;
-    const alert = failed ? failureAlert(outcome.failure, record.audioPath, true) : null;
-    // A failure is told to the recording's owner only: the main window tells it later.
-    const told = alert !== null && this.ports.session().userId === owner;
+    let alert: string | null = null;
     try {
-      // Settled as the main window settles, so that a late copy of the hand-over is not taken.
+      // Settled as the main window settles; an untold failure is told there later.
       if (owner !== null) {
-        writeProgress(this.ports.store, id, {
-          userId: owner,
-          settledAt: this.ports.now(),
-          ...(failed && { failed }),
-          ...(alert !== null && !told && { alert }),
-        });
+        const failure = failed ? outcome.failure : undefined;
+        alert = writeSettled(this.ports, id, owner, { audioPath: record.audioPath, failure, failed, consoleHint: true });
       }
     } catch (error) {
       console.error("❌ Could not keep the recording's progress:", error);
@@ -420,7 +413,7 @@ export class PopupRecordings {
       () => console.log("✅ note-created notification sent"),
       (error) => console.warn(notFailed, error),
     );
-    if (told) this.ports.alert(alert);
+    if (alert !== null) this.ports.alert(alert);
     await notified;
   }
 

@@ -355,19 +355,8 @@ function faults(w: World, scenario: Scenario, { undisturbed = false, pagesKept =
   if (undisturbed && owner !== scenario.owner) found.push(`owned by ${owner}, wanted ${scenario.owner}`);
   const uploadsFault = undisturbed ? w.uploads !== scenario.uploads : pagesKept && w.uploads > scenario.uploads;
   if (uploadsFault) found.push(`${w.uploads} uploads, wanted ${scenario.uploads}`);
-  const notes = ["ann", "bob"].map((user) => [user, w.notesOf(user).length] as const);
   const wanted = scenario.fails || w.recorded.length === 0 ? 0 : 1;
-  for (const [user, count] of notes) {
-    const expected = user === owner ? wanted : 0;
-    if (count !== expected) found.push(`${user} has ${count} notes, wanted ${expected}`);
-  }
-  for (const user of ["ann", "bob"]) {
-    const documents = w.documentsOf(user);
-    if (documents > (user === owner ? 1 : 0)) found.push(`${user} has ${documents} documents`);
-  }
-  for (const { what, signedIn } of w.actedFor) {
-    if (signedIn !== owner) found.push(`${what} while ${signedIn} was signed in`);
-  }
+  found.push(...w.ownerFaults(owner, wanted));
   if ([...w.notes.values()].flat().some((note) => note.content?.includes("(partial)"))) {
     found.push("a note was made of a file still being recorded");
   }
@@ -376,7 +365,6 @@ function faults(w: World, scenario: Scenario, { undisturbed = false, pagesKept =
   if (wanted === 0 && w.recorded.length && naming.length !== 1) found.push(`alerts naming the file: ${JSON.stringify(w.alerts)}`);
   if (wanted === 1 && w.alerts.length) found.push(`alerts: ${JSON.stringify(w.alerts)}`);
   for (const alert of w.alerts) if (alert.signedIn !== owner) found.push(`an alert shown to ${alert.signedIn}`);
-  if (!w.quiet()) found.push(`left: ${w.pendingCalls()} ${[...w.storage.copies.main.keys()]} ${[...w.storage.copies.popup.keys()]}`);
   return found;
 }
 

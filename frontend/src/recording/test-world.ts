@@ -340,6 +340,26 @@ export class World {
 
   documentsOf = (userId: string) => this.documents.get(userId) ?? 0;
 
+  // What a recording left wrong once it ended: `notes` notes and at most one document for
+  // `owner`, none for anyone else, every call made while the owner was signed in, and nothing
+  // left to do.
+  ownerFaults(owner: string | null, notes: number): string[] {
+    const found: string[] = [];
+    for (const user of ["ann", "bob"]) {
+      const count = this.notesOf(user).length;
+      const expected = user === owner ? notes : 0;
+      if (count !== expected) found.push(`${user} has ${count} notes, wanted ${expected}`);
+      const documents = this.documentsOf(user);
+      if (documents > (user === owner ? 1 : 0)) found.push(`${user} has ${documents} documents`);
+    }
+    for (const { what, signedIn } of this.actedFor) {
+      if (signedIn !== owner) found.push(`${what} while ${signedIn} was signed in`);
+    }
+    const { main, popup } = this.storage.copies;
+    if (!this.quiet()) found.push(`left: ${this.pendingCalls()} ${[...main.keys()]} ${[...popup.keys()]}`);
+    return found;
+  }
+
   // Completes the first call that may complete (the last when `lastFirst`); false when none may.
   async step(): Promise<boolean> {
     const due = (call: Call) => call.due <= this.mono;
