@@ -8,7 +8,7 @@ packages=(cmake g++ pkg-config python3
   libargon2-dev libmp3lame-dev libcurl4-openssl-dev libssl-dev libbrotli-dev uuid-dev
   libpulse-dev pulseaudio pulseaudio-utils postgresql-15 postgresql-client-15
   libgtest-dev libgmock-dev libbenchmark-dev mpg123 libmpg123-dev sox libsox-fmt-mp3 lame espeak-ng
-  x11-utils ninja-build fonts-noto-color-emoji)
+  x11-utils ninja-build fonts-noto-color-emoji iproute2)
 command -v node >/dev/null || packages+=(nodejs npm)
 # One query for all, matched in the shell: dpkg's database is slow to read.
 declare -A status
