@@ -7,6 +7,9 @@
 // it. The three take turns sample by sample; a sample is the mean of a few calls in a row, since
 // the pages' clock counts whole milliseconds.
 //
+// Each sample also saves a few notes from the page (create_note, as the create-note dialog
+// does), each deleted again outside the timing so that the list stays at 1,000 notes.
+//
 // Each call of the program is followed through its hops: the shell writes the moments of every
 // answer to the file WEXO_ANSWER_TIMES_LOG names (src/platform/shell/answer_times.h), matched
 // here with the moments the page made the call and had its value.
@@ -63,6 +66,23 @@ const pageCalls = `
     const parsing = performance.now();
     for (let call = 0; call < calls; call++) JSON.parse(text);
     return { ms, moments, parse: (performance.now() - parsing) / calls };
+  })().then(done, (error) => done({ error: String(error) }));`;
+
+// Saves notes from the page one after another; answers their mean in ms. The notes are deleted
+// afterwards, untimed.
+const pageSaves = `
+  const [token, userId, calls, done] = arguments;
+  (async () => {
+    const ids = [];
+    const start = performance.now();
+    for (let call = 0; call < calls; call++) {
+      const note = await window.__wexo.invoke("create_note", { token, userId,
+        request: { title: "Saved " + call, content: "Line one\\nLine two", color: "#E0F2FE", tags: ["bench"] } });
+      ids.push(note.id);
+    }
+    const ms = (performance.now() - start) / calls;
+    for (const noteId of ids) await window.__wexo.invoke("delete_note", { token, userId, noteId });
+    return { ms };
   })().then(done, (error) => done({ error: String(error) }));`;
 
 function startLibpq() {
@@ -133,6 +153,12 @@ async function startProgram(path, index) {
     return answer;
   };
   await call(5);
+  const save = async (calls) => {
+    const answer = await session.executeAsync(pageSaves, token, user.id, calls);
+    if (answer.error) throw new Error(answer.error);
+    return answer.ms;
+  };
+  await save(5);
   const value = () =>
     session.executeAsync(`window.__wexo.invoke("get_notes", { token: arguments[0], userId: arguments[1] }).then(arguments[2])`, token, user.id);
   const stop = async () => {
@@ -140,7 +166,7 @@ async function startProgram(path, index) {
     await driver.stop();
     display.stop();
   };
-  return { path, log, user, call, value, stop, times: { page: [], parse: [] }, moments: [] };
+  return { path, log, user, call, save, value, stop, times: { page: [], parse: [], save: [] }, moments: [] };
 }
 
 const at = (values) => summary(values, "ms", 2);
@@ -149,6 +175,7 @@ function report(program, times) {
   const answers = answerTimes(program.log);
   console.log(`\n${program.path}: ${answers[0] ? (answers[0].bytes / 1024).toFixed(0) : "?"} KiB answer`);
   console.log(`page: ${at(program.times.page).text}`);
+  console.log(`create_note from the page: ${at(program.times.save).text}`);
   const pairs = (f) => program.times.page.map((page, i) => f(page, times.libpq[i], times.floor[i]));
   console.log(`page / (libpq + transport), pair by pair: ${summary(pairs((page, plainMs, carried) => page / (plainMs + carried)), "×", 2).text}`);
   console.log(`(page - transport) / libpq, pair by pair: ${summary(pairs((page, plainMs, carried) => (page - carried) / plainMs), "×", 2).text}`);
@@ -194,6 +221,7 @@ try {
       program.times.page.push(page.ms);
       program.times.parse.push(page.parse);
       program.moments.push(...page.moments);
+      program.times.save.push(await program.save(callsPerSample));
     }
     const carried = await floorCall("text", callsPerSample);
     times.floor.push(carried.parsed);

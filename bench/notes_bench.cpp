@@ -2,6 +2,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,8 @@
 #include "turns.h"
 
 // get_notes for a user with 1,000 notes, through dispatch_command and the pool, beside the
-// same statement through plain libpq with the rows written as JSON. Needs DATABASE_URL (run
+// same statement through plain libpq with the rows written as JSON; and create_note beside the
+// same INSERT through plain libpq. Needs DATABASE_URL (run
 // under tests/support/services.sh).
 namespace wexo {
 namespace {
@@ -73,8 +75,10 @@ class WritingResponder : public shell::Responder {
     std::string text;
 };
 
-// The call through dispatch_command, in turns with the floor.
-void BM_GetNotes(benchmark::State& state) {
+// The command through dispatch_command, in turns with its floor on a plain libpq connection kept
+// open; the floor tells whether its statement did what the command's does.
+void in_turns_with_floor(benchmark::State& state, std::string command, const Json& args,
+                         const std::function<bool(PGconn*)>& floor) {
     Fixture& f = fixture();
     std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(database_url().c_str()),
                                                             &PQfinish);
@@ -82,25 +86,56 @@ void BM_GetNotes(benchmark::State& state) {
         state.SkipWithError("libpq cannot connect");
         return;
     }
-    const Json args = {{"token", f.token}, {"userId", f.user_id}};
     auto responder = std::make_shared<WritingResponder>();
     bench::Turns turns;
     turns.add("dispatch", [&] {
-        dispatch_command(f.app, {"get_notes", args, "main", responder});
+        dispatch_command(f.app, {command, args, "main", responder});
         if (!responder->text.starts_with(R"({"ok":true)")) {
             state.SkipWithError(responder->text.c_str());
         }
         benchmark::DoNotOptimize(responder->text);
     });
     turns.add("libpq", [&] {
-        std::string json = bench::notes_through_plain_libpq(connection.get(), f.user_id, kNotes);
-        if (json.empty()) state.SkipWithError("select failed");
-        benchmark::DoNotOptimize(json);
+        if (!floor(connection.get())) state.SkipWithError("the plain statement failed");
     });
     for (auto _ : state) turns.run_each();
     turns.report(state);
 }
+
+void BM_GetNotes(benchmark::State& state) {
+    Fixture& f = fixture();
+    in_turns_with_floor(
+        state, "get_notes", {{"token", f.token}, {"userId", f.user_id}}, [&](PGconn* connection) {
+            std::string json = bench::notes_through_plain_libpq(connection, f.user_id, kNotes);
+            benchmark::DoNotOptimize(json);
+            return !json.empty();
+        });
+}
 BENCHMARK(BM_GetNotes)->Unit(benchmark::kMillisecond)->Iterations(150);
+
+// Registered after BM_GetNotes, so the notes it adds (removed by the next run's fixture) do not
+// change the list measured there.
+void BM_CreateNote(benchmark::State& state) {
+    Fixture& f = fixture();
+    const Json request = {{"title", "Saved"},
+                          {"content", "Line one\nLine two"},
+                          {"tags", {"bench"}},
+                          {"color", "#E0F2FE"}};
+    in_turns_with_floor(
+        state, "create_note", {{"token", f.token}, {"userId", f.user_id}, {"request", request}},
+        [&](PGconn* connection) {
+            const char* values[] = {f.user_id.c_str(), "Saved", "Line one\nLine two", "{bench}",
+                                    "#E0F2FE"};
+            std::unique_ptr<PGresult, decltype(&PQclear)> result(
+                PQexecParams(connection,
+                             "INSERT INTO notes (user_id, title, content, tags, color) "
+                             "VALUES ($1, $2, $3, $4, $5) RETURNING *",
+                             5, nullptr, values, nullptr, nullptr, 0),
+                &PQclear);
+            return PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+        });
+}
+BENCHMARK(BM_CreateNote)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 }  // namespace wexo
