@@ -26,6 +26,10 @@ constexpr int kFramesPerChunk = 1152;
 constexpr int kBitRate = 192;
 constexpr int kQuality = 0;
 constexpr std::size_t kMp3BufferSize = 8192;
+// A recording holds what the computer played and what the microphone heard: the file, and the
+// folders made for it, are the user's alone.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
 
 // The end of the path once trailing separators and "." entries are dropped; a root stays.
 std::size_t trimmed_end(const std::string& path, std::size_t end) {
@@ -84,7 +88,7 @@ Status<std::string> write_all(int file, const unsigned char* data, std::size_t s
 }
 
 Status<std::string> create_dir(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0) return Ok{};
+    if (::mkdir(path.c_str(), kFolderMode) == 0) return Ok{};
     const int error = errno;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Ok{};
@@ -93,7 +97,7 @@ Status<std::string> create_dir(const std::string& path) {
 
 Status<std::string> create_dir_all(const std::string& path) {
     if (path.empty()) return Ok{};
-    if (::mkdir(path.c_str(), 0777) == 0) return Ok{};
+    if (::mkdir(path.c_str(), kFolderMode) == 0) return Ok{};
     if (errno != ENOENT) return create_dir(path);
     const auto parent = parent_path(path);
     if (!parent) return failure("failed to create whole tree");
@@ -234,8 +238,8 @@ AudioResult<Mp3Output> open_mp3_output(const std::string& given_path, std::uint3
     }
 
     // A symbolic link in place of the file is refused rather than followed to whatever it names.
-    const int file =
-        ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int file = ::open(output.path.c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (file < 0) {
         print_line(std::cerr, "❌ Failed to create MP3 file: ", platform::os_error_text(errno));
         print_line(std::cerr, "❌ Path: ", output.path);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,21 @@ TEST_F(Mp3OutputFile, MissingFoldersAreMadeAndAnExistingFileIsEmptied) {
     ASSERT_TRUE(output);
     EXPECT_EQ(out.find("Created directory"), std::string::npos);
     EXPECT_EQ(fs::file_size(made), 0u);
+}
+
+// A recording holds what the computer played and what the microphone heard: it and the folders
+// made for it are the user's alone, even under a umask that takes nothing away.
+TEST_F(Mp3OutputFile, FileAndTheFoldersMadeForItAreTheOwnersAlone) {
+    const mode_t umask_before = ::umask(0);
+    auto output = open((folder / "x" / "y" / "rec.mp3").string(), 2);
+    ::umask(umask_before);
+    ASSERT_TRUE(output) << err;
+    const auto permissions = [&](const char* below) {
+        return fs::status(folder / below).permissions();
+    };
+    EXPECT_EQ(permissions("x"), fs::perms::owner_all);
+    EXPECT_EQ(permissions("x/y"), fs::perms::owner_all);
+    EXPECT_EQ(permissions("x/y/rec.mp3"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Mp3OutputFile, EmptyPathFailsAtTheFile) {
