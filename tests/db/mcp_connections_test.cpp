@@ -354,6 +354,20 @@ TEST_F(GithubTokenTest, DroppedConnectionIsATransportFailure) {
     EXPECT_GT(answer.error().size(), std::string("Failed to test GitHub connection: ").size());
 }
 
+TEST_F(GithubTokenTest, AnEndlessBodyIsNotReadAndAHugeHeaderIsNamed) {
+    for (const auto& [status, works] : {std::pair{200, true}, std::pair{401, false}}) {
+        github->answer_endlessly(status);
+        const CommandResult answer = test_token("github", kAccessToken);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(*answer, works) << status;
+    }
+    github->answer_with_header_of(2 * 1024 * 1024);
+    const CommandResult answer = test_token("github", kAccessToken);
+    github->answer_with(200);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "Failed to test GitHub connection: reply header too large");
+}
+
 TEST_F(GithubTokenTest, RedirectTakesTheTokenToNoOtherHostAndNoOtherScheme) {
     GithubStandIn other;
     other.answer_with(200);

@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 
@@ -99,6 +101,18 @@ void GithubStandIn::hold_connections() {
     mode_ = Mode::Hold;
 }
 
+void GithubStandIn::answer_endlessly(int status) {
+    std::lock_guard lock(mutex_);
+    mode_ = Mode::Endless;
+    status_ = status;
+}
+
+void GithubStandIn::answer_with_header_of(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    mode_ = Mode::LargeHeader;
+    header_bytes_ = bytes;
+}
+
 std::optional<std::string> GithubStandIn::answer() {
     std::lock_guard lock(mutex_);
     switch (mode_) {
@@ -109,6 +123,12 @@ std::optional<std::string> GithubStandIn::answer() {
         case Mode::Redirect:
             return "HTTP/1.1 302 Found\r\nLocation: " + location_ +
                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        case Mode::Endless:
+            return "HTTP/1.1 " + std::to_string(status_) +
+                   " Stand-in\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+        case Mode::LargeHeader:
+            return "HTTP/1.1 200 Stand-in\r\nX-Large: " + std::string(header_bytes_, 'a') +
+                   "\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
         case Mode::Drop:
         case Mode::Hold:
             return std::nullopt;
@@ -125,22 +145,35 @@ std::vector<GithubStandIn::Request> GithubStandIn::requests() const {
     return requests_;
 }
 
+// Until the client leaves: a send that blocks for a second (a client that neither reads nor
+// leaves) ends it too, and so does the stand-in's end.
+void GithubStandIn::send_endless_body(int connection) const {
+    const timeval blocked_at_most{1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &blocked_at_most, sizeof blocked_at_most);
+    const std::string chunk(64 * 1024, 'x');
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!stopping_ && std::chrono::steady_clock::now() < until &&
+           send(connection, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+    }
+}
+
 void GithubStandIn::serve() {
     while (!stopping_) {
         const int connection = accept(listener_, nullptr, nullptr);
         if (connection < 0) continue;
         const std::string head = read_head(connection);
-        bool hold = false;
+        Mode mode = Mode::Answer;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(parse_head(head));
-            hold = mode_ == Mode::Hold;
+            mode = mode_;
         }
-        if (hold) {
+        if (mode == Mode::Hold) {
             held_.push_back(connection);
             continue;
         }
         if (const auto text = answer()) send(connection, text->data(), text->size(), MSG_NOSIGNAL);
+        if (mode == Mode::Endless) send_endless_body(connection);
         close(connection);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,14 +35,20 @@ class GithubStandIn {
     void redirect_to(std::string location);
     // Reads each request and keeps its connection open without ever answering.
     void hold_connections();
+    // Answers with the status and a body that goes on until the client leaves (or a minute has
+    // passed).
+    void answer_endlessly(int status);
+    // Answers 200 with one header line of `bytes` bytes.
+    void answer_with_header_of(std::size_t bytes);
     std::vector<Request> requests() const;
 
   private:
     void serve();
+    void send_endless_body(int connection) const;
 
     int listener_ = -1;
     int port_ = 0;
-    enum class Mode { Answer, Drop, Redirect, Hold };
+    enum class Mode { Answer, Drop, Redirect, Hold, Endless, LargeHeader };
     // The answer to a request read in the current mode, or none.
     std::optional<std::string> answer();
 
@@ -50,6 +57,7 @@ class GithubStandIn {
     Mode mode_ = Mode::Answer;
     int status_ = 200;
     std::string location_;
+    std::size_t header_bytes_ = 0;
     std::vector<Request> requests_;
     std::vector<int> held_;
     std::thread thread_;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,6 +103,39 @@ TEST(HttpClientTest, EveryRequestToASilentServerEndsByItsDeadline) {
     EXPECT_EQ(timed_out, 4);
     EXPECT_EQ(waited_out, 8);
     EXPECT_EQ(server.requests().size(), 4u);
+}
+
+// The status answers the request: a body is never read, however long it goes on, and a header
+// too large to take is reported as that.
+TEST(HttpClientTest, TheAnswerIsTheStatusWhateverFollowsIt) {
+    const struct {
+        const char* name;
+        std::function<void(GithubStandIn&)> answer;
+        Result<long> outcome;
+    } cases[] = {
+        {"endless body", [](GithubStandIn& server) { server.answer_endlessly(200); }, 200},
+        {"endless refusal", [](GithubStandIn& server) { server.answer_endlessly(401); }, 401},
+        {"2 MB header",
+         [](GithubStandIn& server) { server.answer_with_header_of(2 * 1024 * 1024); },
+         failure("reply header too large")},
+    };
+    GithubStandIn server;
+    Answers answers;
+    Client client(Limits{.total = 10s});
+    std::size_t asked = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.answer(server);
+        get_user(client, server, answers);
+        const auto answer = answers.wait(++asked).back().outcome;
+        if (c.outcome) {
+            ASSERT_TRUE(answer) << answer.error();
+            EXPECT_EQ(*answer, *c.outcome);
+        } else {
+            ASSERT_FALSE(answer) << *answer;
+            EXPECT_EQ(answer.error(), c.outcome.error());
+        }
+    }
 }
 
 TEST(HttpClientTest, ClosingAnswersEveryRequestInFlight) {

@@ -20,11 +20,6 @@ struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// The body is not read: the status alone answers the question.
-std::size_t discard_body(char*, std::size_t size, std::size_t count, void*) {
-    return size * count;
-}
-
 void init_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -47,6 +42,14 @@ struct Client::Transfer {
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     std::unique_ptr<CURL, EasyDeleter> easy;
     char error_text[CURL_ERROR_SIZE] = {};
+    bool body_began = false;
+
+    // The status alone answers the request, so the transfer ends where the body begins (a body
+    // may go on for as long as the server likes): the write fails on purpose.
+    static std::size_t stop_at_body(char*, std::size_t, std::size_t, void* opaque) {
+        static_cast<Transfer*>(opaque)->body_began = true;
+        return 0;
+    }
 
     // Sets the handle up for the milliseconds left of the request's time; fails with the cause.
     Status<> prepare(const Limits& limits, long left) {
@@ -62,7 +65,8 @@ struct Client::Transfer {
         curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard_body);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, stop_at_body);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         // A server that never answers must not hold the request for good.
@@ -87,12 +91,28 @@ struct Client::Transfer {
     }
 
     Result<long> outcome(CURLcode code) const {
+        if (code == CURLE_WRITE_ERROR && body_began) return status();
+        // libcurl before 8.6 reports a header line longer than it takes as out of memory.
+        if (code == CURLE_OUT_OF_MEMORY && in_reply_header()) {
+            return failure("reply header too large");
+        }
         if (code != CURLE_OK) {
             return failure(error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
         }
+        return status();
+    }
+
+    long status() const {
         long status = 0;
         curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
         return status;
+    }
+
+    // The request has gone and the reply's body has not begun.
+    bool in_reply_header() const {
+        long sent = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &sent);
+        return sent > 0 && !body_began;
     }
 };
 

@@ -34,7 +34,8 @@ struct Get {
     std::vector<std::string> headers;  // each "Name: value"
 };
 
-// The response's status, or the client's text on why none came.
+// The response's status, once its header is in (its body is never read), or the client's text
+// on why none came.
 using Done = std::function<void(Result<long>)>;
 
 // One libcurl multi handle driven by one thread: every request runs beside the others and ends
