@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include "args/requests.h"
@@ -20,6 +21,10 @@ class NoPool : public DatabasePool {
         return failure("none");
     }
     Result<Row> fetch_one(std::string_view, const std::vector<Param>&) override {
+        return failure("none");
+    }
+    Result<Row> fetch_one(std::string_view, const std::vector<Param>&,
+                          std::chrono::steady_clock::time_point) override {
         return failure("none");
     }
     Result<std::uint64_t> execute(std::string_view, const std::vector<Param>&) override {

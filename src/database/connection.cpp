@@ -241,6 +241,24 @@ Result<PgResult> Connection::exec(std::string_view sql, const std::vector<Param>
     return result;
 }
 
+Result<PgResult> Connection::exec_before(std::string_view sql, const std::vector<Param>& params,
+                                         SteadyClock::time_point deadline) {
+    // Rounded down, so that the statement cannot outlive the deadline; 0 would mean no limit.
+    const auto left = std::chrono::floor<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0) return failure(std::string(kPoolTimedOut));
+    const std::vector<Param> limit{Param::text(std::to_string(left.count()))};
+    auto bound_limit = BoundParams::of(limit);
+    auto bound = BoundParams::of(params);
+    if (!bound) return failure(std::move(bound).error());
+    if (!bound_limit) return failure(std::move(bound_limit).error());
+    const std::string statement(sql);
+    return pipeline({{"BEGIN"},
+                     {"SELECT set_config('statement_timeout', $1, true)", &*bound_limit},
+                     {statement.c_str(), &*bound},
+                     {"COMMIT"}},
+                    2);
+}
+
 bool chains_commits(int server_version) {
     return server_version >= 120000;
 }
@@ -266,31 +284,37 @@ Status<> Connection::exec_each(std::string_view sql,
         bound.push_back(std::move(*one));
     }
     if (!bound.empty()) {
-        if (auto run = pipeline(std::string(sql), bound); !run) return run;
+        // Each statement commits on its own, and after an error the server skips everything up
+        // to the sync, so no later statement runs.
+        const std::string statement(sql);
+        std::vector<Piped> statements{{"BEGIN"}};
+        statements.reserve(2 * bound.size() + 1);
+        for (std::size_t at = 0; at < bound.size(); ++at) {
+            statements.push_back({statement.c_str(), &bound[at]});
+            statements.push_back({at + 1 < bound.size() ? "COMMIT AND CHAIN" : "COMMIT"});
+        }
+        if (auto run = pipeline(statements, statements.size()); !run) {
+            return failure(std::move(run).error());
+        }
     }
     if (unsendable) return failure(std::move(*unsendable));
     return Ok{};
 }
 
-// One round trip for all the statements: "BEGIN", then each statement followed by "COMMIT AND
-// CHAIN" (the last by "COMMIT"), then one sync. Each statement commits on its own, and after an
-// error the server skips everything up to the sync, so no later statement runs.
-Status<> Connection::pipeline(const std::string& sql, const std::vector<BoundParams>& bound) {
+Result<PgResult> Connection::pipeline(const std::vector<Piped>& statements, std::size_t kept) {
     PGconn* conn = conn_.get();
-    const auto send = [conn](const char* statement, const BoundParams* params) {
-        return PQsendQueryParams(conn, statement, params ? params->count() : 0,
-                                 params ? params->types.data() : nullptr,
-                                 params ? params->values.data() : nullptr, nullptr, nullptr,
-                                 0) == 1;
-    };
     if (!PQenterPipelineMode(conn)) return failure(connection_error(conn));
     // Sent without blocking, the answers read meanwhile, so that neither side waits on the
     // other with full buffers.
     PQsetnonblocking(conn, 1);
-    bool sent = send("BEGIN", nullptr);
-    for (std::size_t at = 0; sent && at < bound.size(); ++at) {
-        sent = send(sql.c_str(), &bound[at]) &&
-               send(at + 1 < bound.size() ? "COMMIT AND CHAIN" : "COMMIT", nullptr);
+    bool sent = true;
+    for (const Piped& statement : statements) {
+        const BoundParams* params = statement.params;
+        sent =
+            PQsendQueryParams(conn, statement.sql, params ? params->count() : 0,
+                              params ? params->types.data() : nullptr,
+                              params ? params->values.data() : nullptr, nullptr, nullptr, 0) == 1;
+        if (!sent) break;
     }
     sent = sent && PQpipelineSync(conn) == 1;
     for (int flushed = sent ? PQflush(conn) : -1; flushed == 1; flushed = PQflush(conn)) {
@@ -300,6 +324,8 @@ Status<> Connection::pipeline(const std::string& sql, const std::vector<BoundPar
     PQsetnonblocking(conn, 0);
     std::optional<std::string> error;
     if (!sent) error = connection_error(conn);
+    PgResult kept_result;
+    std::size_t at = 0;
     // Each statement answers with its result and a null; the sync closes the pipeline.
     while (sent) {
         PgResult result(PQgetResult(conn));
@@ -311,12 +337,13 @@ Status<> Connection::pipeline(const std::string& sql, const std::vector<BoundPar
         const auto status = PQresultStatus(result.get());
         if (status == PGRES_PIPELINE_SYNC) break;
         if (!succeeded(result.get()) && !error) error = result_error(conn, result.get());
+        if (at++ == kept) kept_result = std::move(result);
     }
     PQexitPipelineMode(conn);
     // A failed statement leaves its transaction aborted; ending it lets the connection be reused.
     if (PQtransactionStatus(conn) == PQTRANS_INERROR) PgResult(PQexec(conn, "ROLLBACK"));
     if (error) return failure(std::move(*error));
-    return Ok{};
+    return kept_result;
 }
 
 }  // namespace wexo

@@ -48,6 +48,14 @@ class Connection {
     // A successful result, or the server's or the client's error text.
     Result<PgResult> exec(std::string_view sql, const std::vector<Param>& params);
 
+    // Like exec, for a statement that must end by the deadline: it runs in a transaction of its
+    // own whose statement time-out is the time left, so that the server cancels it, and nothing
+    // is committed, once that runs out; the setting ends with the transaction. One round trip
+    // (one more to end a transaction that failed). Fails with kPoolTimedOut, unsent, when no
+    // time is left.
+    Result<PgResult> exec_before(std::string_view sql, const std::vector<Param>& params,
+                                 SteadyClock::time_point deadline);
+
     // Runs the statement once for each parameter list, in order, each committed on its own as
     // if autocommitted: all sent at once in one pipeline, or one by one on a server before
     // PostgreSQL 12. The first that fails, by the rule of exec, ends the run: those before it
@@ -61,7 +69,14 @@ class Connection {
 
   private:
     struct BoundParams;
-    Status<> pipeline(const std::string& sql, const std::vector<BoundParams>& bound);
+    struct Piped {
+        const char* sql;
+        const BoundParams* params = nullptr;
+    };
+    // Sends the statements at once, followed by one sync, and reads every answer. Gives the
+    // result of the statement numbered `kept` (none when there is no such statement), or the
+    // first failure's text.
+    Result<PgResult> pipeline(const std::vector<Piped>& statements, std::size_t kept);
 
     struct PgConnDeleter {
         void operator()(PGconn* conn) const { PQfinish(conn); }

@@ -118,6 +118,12 @@ class DatabasePool {
                                                       const std::vector<Param>& params) = 0;
     // Exactly one row; no row is a failure.
     virtual Result<Row> fetch_one(std::string_view sql, const std::vector<Param>& params) = 0;
+    // The same for a statement that ends by the deadline or commits nothing: once a connection
+    // is lent, the server is told to cancel the statement when the time left runs out. When no
+    // time is left by then, it fails with kPoolTimedOut, unsent. The limit is the statement's
+    // alone.
+    virtual Result<Row> fetch_one(std::string_view sql, const std::vector<Param>& params,
+                                  std::chrono::steady_clock::time_point deadline) = 0;
     // The number of rows the statement affected.
     virtual Result<std::uint64_t> execute(std::string_view sql,
                                           const std::vector<Param>& params) = 0;

@@ -59,17 +59,23 @@ class Pool final : public DatabasePool {
     Result<std::optional<Row>> fetch_optional(std::string_view sql,
                                               const std::vector<Param>& params) override {
         return run(sql, params, [&](Connection& connection, PGresult* result) {
-            auto rows = to_rows(connection, result, 1);
-            if (rows.empty()) return Result(std::optional<Row>());
-            return Result(std::optional<Row>(std::move(rows.front())));
+            return Result(first_row(connection, result));
         });
     }
 
     Result<Row> fetch_one(std::string_view sql, const std::vector<Param>& params) override {
         auto row = fetch_optional(sql, params);
         if (!row) return failure(std::move(row).error());
-        if (!*row) return failure("the statement returned no rows");
-        return std::move(**row);
+        return only_row(std::move(*row));
+    }
+
+    Result<Row> fetch_one(std::string_view sql, const std::vector<Param>& params,
+                          SteadyClock::time_point deadline) override {
+        auto lease = acquire();
+        if (!lease) return failure(std::move(lease).error());
+        auto result = lease->connection().exec_before(sql, params, deadline);
+        if (!result) return failure(std::move(result).error());
+        return only_row(first_row(lease->connection(), result->get()));
     }
 
     Result<std::uint64_t> execute(std::string_view sql, const std::vector<Param>& params) override {
@@ -112,6 +118,15 @@ class Pool final : public DatabasePool {
 
     std::unique_ptr<Connection> take_idle();
     std::vector<Row> to_rows(Connection& connection, const PGresult* result, int limit);
+    std::optional<Row> first_row(Connection& connection, const PGresult* result) {
+        auto rows = to_rows(connection, result, 1);
+        if (rows.empty()) return std::nullopt;
+        return std::move(rows.front());
+    }
+    static Result<Row> only_row(std::optional<Row> row) {
+        if (!row) return failure("the statement returned no rows");
+        return std::move(*row);
+    }
     std::string extension_type_name(Connection& connection, unsigned type_oid);
     void reap(std::stop_token stop);
 

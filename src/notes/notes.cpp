@@ -41,11 +41,19 @@ CommandResult get_note(DatabasePool& db, std::int32_t note_id, const std::string
 
 CommandResult create_note(DatabasePool& db, const std::string& user_id,
                           const CreateNoteRequest& request) {
+    return create_note_within(db, user_id, request, kCreateNoteBudget);
+}
+
+CommandResult create_note_within(DatabasePool& db, const std::string& user_id,
+                                 const CreateNoteRequest& request,
+                                 std::chrono::milliseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     auto row = db.fetch_one(
         "INSERT INTO notes (user_id, title, content, tags, color) VALUES ($1, $2, $3, $4, $5) "
         "RETURNING *",
         {Param::text(user_id), Param::text(request.title), Param::text(request.content),
-         Param::text_array(request.tags), Param::text(request.color)});
+         Param::text_array(request.tags), Param::text(request.color)},
+        deadline);
     if (!row) return failure("Failed to create note: " + row.error());
     return decode_one(*row, note_answer, "Failed to create note: ");
 }

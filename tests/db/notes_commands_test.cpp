@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <chrono>
+#include <memory>
+
+#include "notes/notes.h"
 #include "support/data_fixture.h"
 #include "support/tricky_texts.h"
 
@@ -182,6 +187,48 @@ TEST_F(NotesCommandsTest, UnknownAndForeignNotesAreNotFound) {
     EXPECT_EQ(theirs.at("title"), "theirs");
     EXPECT_EQ(theirs.at("is_favorite"), false);
     EXPECT_EQ(theirs.at("is_deleted"), false);
+}
+
+// The notes table held in SHARE mode by a session of the test's own while it lives: inserts into
+// it wait meanwhile.
+class NotesLock {
+  public:
+    NotesLock() : connection_(PQconnectdb(database_url().c_str()), &PQfinish) {
+        EXPECT_EQ(PQstatus(connection_.get()), CONNECTION_OK);
+        for (const char* sql : {"BEGIN", "LOCK TABLE notes IN SHARE MODE"}) {
+            std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection_.get(), sql),
+                                                                 &PQclear);
+            EXPECT_EQ(PQresultStatus(result.get()), PGRES_COMMAND_OK)
+                << PQerrorMessage(connection_.get());
+        }
+    }
+
+  private:
+    std::unique_ptr<PGconn, decltype(&PQfinish)> connection_;
+};
+
+TEST_F(NotesCommandsTest, InsertHeldPastItsBudgetIsCancelledAndCommitsNothing) {
+    using namespace std::chrono_literals;
+    constexpr auto kBudget = 300ms;
+    const auto backend = [&](const char* sql) -> std::int32_t {
+        auto row = db->fetch_one(sql, {});
+        EXPECT_TRUE(row) << row.error();
+        return row ? *row->int4("pid") : 0;
+    };
+    const std::int32_t before = backend("SELECT pg_backend_pid() AS pid");
+    CommandResult answer = Json();
+    {
+        NotesLock lock;
+        answer = notes::create_note_within(
+            *db, user.id, {"held", std::nullopt, std::nullopt, std::nullopt}, kBudget);
+    }
+    ASSERT_FALSE(answer) << answer->dump();
+    EXPECT_EQ(answer.error(),
+              "Failed to create note: canceling statement due to statement timeout");
+    EXPECT_EQ(count_rows("notes"), 0);
+    // The same pooled connection, its limit gone with the insert: a longer statement runs whole.
+    EXPECT_EQ(backend("SELECT pg_backend_pid() AS pid, pg_sleep(0.6)"), before);
+    EXPECT_EQ(create({{"title", "saved"}}).at("title"), "saved");
 }
 
 }  // namespace

@@ -120,6 +120,36 @@ TEST(Pool, AStatementWithoutAFreeConnectionTimesOut) {
     EXPECT_TRUE(pool->execute("SELECT 1", {}));
 }
 
+// A statement bounded by a deadline: cancelled by the server once the time left after the wait
+// for a connection runs out, not sent when none is left, and its limit gone with it either way.
+TEST(Pool, ABoundedStatementEndsByItsDeadline) {
+    auto pool = connect({.max_connections = 1});
+    const auto within = [](std::chrono::milliseconds budget) {
+        return std::chrono::steady_clock::now() + budget;
+    };
+    const char* kTimeOut = "SELECT current_setting('statement_timeout') AS v";
+    const auto server_default = pool->fetch_one(kTimeOut, {});
+    ASSERT_TRUE(server_default) << server_default.error();
+
+    auto ran = pool->fetch_one(kTimeOut, {}, within(5s));
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_NE(*ran->text("v"), *server_default->text("v"));
+    auto cancelled = pool->fetch_one("SELECT pg_sleep(5)::text AS v", {}, within(200ms));
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error(), "canceling statement due to statement timeout");
+    auto holder =
+        std::async(std::launch::async, [&] { return pool->execute("SELECT pg_sleep(0.4)", {}); });
+    std::this_thread::sleep_for(100ms);
+    auto late = pool->fetch_one("SELECT 1 AS v", {}, within(200ms));
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error(), "pool timed out while waiting for an open connection");
+    ASSERT_TRUE(holder.get());
+
+    auto after = pool->fetch_one(kTimeOut, {});
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ(*after->text("v"), *server_default->text("v"));
+}
+
 TEST(Pool, ASlowAcquisitionIsWarnedAbout) {
     auto pool = connect({.max_connections = 1, .slow_acquire_warning = 200ms});
     auto holder =

@@ -39,12 +39,21 @@ Result<std::optional<Row>> StatementLog::fetch_optional(std::string_view sql,
     return row;
 }
 
-Result<Row> StatementLog::fetch_one(std::string_view sql, const std::vector<Param>& params) {
+Result<Row> StatementLog::one_row(std::string_view sql, const std::function<Result<Row>()>& fetch) {
     const Break broken = log(sql);
     if (broken == Break::Fail) return failure(failure_text_);
-    auto row = inner_->fetch_one(sql, params);
+    auto row = fetch();
     if (row && broken == Break::EmptyRows) return Row({});
     return row;
+}
+
+Result<Row> StatementLog::fetch_one(std::string_view sql, const std::vector<Param>& params) {
+    return one_row(sql, [&] { return inner_->fetch_one(sql, params); });
+}
+
+Result<Row> StatementLog::fetch_one(std::string_view sql, const std::vector<Param>& params,
+                                    std::chrono::steady_clock::time_point deadline) {
+    return one_row(sql, [&] { return inner_->fetch_one(sql, params, deadline); });
 }
 
 Result<std::uint64_t> StatementLog::execute(std::string_view sql,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +30,8 @@ class StatementLog : public DatabasePool {
     Result<std::optional<Row>> fetch_optional(std::string_view sql,
                                               const std::vector<Param>& params) override;
     Result<Row> fetch_one(std::string_view sql, const std::vector<Param>& params) override;
+    Result<Row> fetch_one(std::string_view sql, const std::vector<Param>& params,
+                          std::chrono::steady_clock::time_point deadline) override;
     Result<std::uint64_t> execute(std::string_view sql, const std::vector<Param>& params) override;
     // Each parameter list counts as one statement of the log.
     Status<> execute_each(std::string_view sql,
@@ -45,6 +49,8 @@ class StatementLog : public DatabasePool {
     enum class Break { None, Fail, EmptyRows };
     // Logs the statement and tells how it is to be broken.
     Break log(std::string_view sql);
+    // One row of the inner pool's `fetch`, broken as the log says.
+    Result<Row> one_row(std::string_view sql, const std::function<Result<Row>()>& fetch);
 
     std::shared_ptr<DatabasePool> inner_;
     mutable std::mutex mutex_;

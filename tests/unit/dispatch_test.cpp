@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <new>
@@ -31,6 +32,10 @@ class CountingPool : public DatabasePool {
         return refuse();
     }
     Result<Row> fetch_one(std::string_view, const std::vector<Param>&) override { return refuse(); }
+    Result<Row> fetch_one(std::string_view, const std::vector<Param>&,
+                          std::chrono::steady_clock::time_point) override {
+        return refuse();
+    }
     Result<std::uint64_t> execute(std::string_view, const std::vector<Param>&) override {
         return refuse();
     }
@@ -59,6 +64,10 @@ class ThrowingPool : public DatabasePool {
     Result<Row> fetch_one(std::string_view, const std::vector<Param>&) override {
         raise_();
         return failure("unreachable");
+    }
+    Result<Row> fetch_one(std::string_view sql, const std::vector<Param>& params,
+                          std::chrono::steady_clock::time_point) override {
+        return fetch_one(sql, params);
     }
     Result<std::uint64_t> execute(std::string_view, const std::vector<Param>&) override {
         raise_();
