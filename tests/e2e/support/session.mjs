@@ -109,12 +109,16 @@ export async function register(session, request) {
 
 // Holds the users table locked in an open transaction until `release`, after running `sql`
 // inside it; statements of the program that read the table wait meanwhile.
-export async function lockUsers(sql = "") {
+export const lockUsers = (sql = "") => lockTable("users", "ACCESS EXCLUSIVE", sql);
+
+// Holds the table locked in the mode, from another session, in an open transaction until
+// `release`, after running `sql` inside it.
+export async function lockTable(table, mode, sql = "") {
   const psql = spawn("psql", ["-q", "-At", "-v", "ON_ERROR_STOP=1"], { stdio: ["pipe", "pipe", "pipe"] });
   let output = "";
   psql.stdout.on("data", (chunk) => (output += chunk));
   psql.stderr.on("data", (chunk) => (output += chunk));
-  psql.stdin.write(`BEGIN; LOCK TABLE users IN ACCESS EXCLUSIVE MODE; ${sql} SELECT 'locked';\n`);
+  psql.stdin.write(`BEGIN; LOCK TABLE ${table} IN ${mode} MODE; ${sql} SELECT 'locked';\n`);
   while (!output.includes("locked")) {
     if (psql.exitCode !== null) throw new Error(`psql failed: ${output}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
