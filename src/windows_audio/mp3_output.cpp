@@ -246,6 +246,9 @@ AudioResult<Mp3Output> open_mp3_output(const std::string& given_path, std::uint3
         return audio_failure(kFileNotFound);
     }
     output.file = OutputFile(file);
+    // A file that was there before keeps its mode through open: the new recording is private too.
+    // One that is not ours cannot be changed; it is written all the same, as its owner let us.
+    ::fchmod(file, kFileMode);
     print_line(std::cout, "✅ MP3 file created successfully at: ", output.path);
     output.mp3_buffer.resize(kMp3BufferSize);
     return output;

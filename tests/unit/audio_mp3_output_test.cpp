@@ -94,6 +94,12 @@ TEST_F(Mp3OutputFile, FileAndTheFoldersMadeForItAreTheOwnersAlone) {
     EXPECT_EQ(permissions("x"), fs::perms::owner_all);
     EXPECT_EQ(permissions("x/y"), fs::perms::owner_all);
     EXPECT_EQ(permissions("x/y/rec.mp3"), fs::perms::owner_read | fs::perms::owner_write);
+
+    // A file left there before, readable by all, is made private before anything is written.
+    fs::permissions(folder / "x/y/rec.mp3", fs::perms::all);
+    output = open((folder / "x" / "y" / "rec.mp3").string(), 2);
+    ASSERT_TRUE(output) << err;
+    EXPECT_EQ(permissions("x/y/rec.mp3"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Mp3OutputFile, EmptyPathFailsAtTheFile) {
