@@ -20,7 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 pgbin=/usr/lib/postgresql/15/bin
 port=${WEXO_PG_PORT:-54330}
-as_root() { [ "$(id -u)" = 0 ]; }
+as_root() { [ "$EUID" = 0 ]; }
 # From /, which postgres can reach: its tools change back to the folder they started in.
 as_postgres() { if as_root; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi; }
 fail() { echo "scripts/cluster.sh: $*" >&2; exit 1; }
@@ -60,10 +60,9 @@ check_passfile() {
     "cannot be reached without it. Put it back, or remove $folder to start again with an empty" \
     "database."
   [ -f "$passfile" ] && [ -r "$passfile" ] || fail "the password file $passfile cannot be read"
-  [ "$(stat -c %u "$passfile")" = "$(id -u)" ] ||
-    fail "the password file $passfile belongs to another account: it must be yours"
-  local mode
-  mode=$(stat -c %a "$passfile")
+  local owner mode
+  read -r owner mode < <(stat -c '%u %a' "$passfile")
+  [ "$owner" = "$EUID" ] || fail "the password file $passfile belongs to another account: it must be yours"
   if (( 8#$mode & 8#077 )); then
     fail "the password file $passfile may be read by other accounts (mode $mode). Run" \
       "chmod 600 $passfile and start again; change the passwords if another account read it."
@@ -79,16 +78,25 @@ password() {
 }
 alter_password() { printf "ALTER ROLE %s PASSWORD '%s';\n" "$1" "${2//\'/\'\'}"; }
 
-running() { as_postgres "$pgbin/pg_ctl" -D "$cluster" status >/dev/null 2>&1; }
+# As pg_ctl status tells it, without starting pg_ctl: its pid file names a live process.
+running() {
+  local pid
+  { read -r pid <"$cluster/postmaster.pid"; } 2>/dev/null && kill -0 "$pid" 2>/dev/null
+}
 stop_server() { if running; then as_postgres "$pgbin/pg_ctl" -D "$cluster" -m fast -w stop >/dev/null; fi; }
 # TCP alone: a socket under the checkout could pass the length a socket's path may have.
 start_server() {
   as_postgres "$pgbin/pg_ctl" -D "$cluster" -l "$folder/server.log" -w \
     -o "-p $port -c listen_addresses=127.0.0.1 -k ''" start >/dev/null
 }
+# Whether a line of pg_hba.conf lets a connection in with no password.
 trusts() {
   [ -r "$cluster/pg_hba.conf" ] || fail "cannot read $cluster/pg_hba.conf"
-  grep -Eq '^[[:space:]]*[^#[:space:]].*[[:space:]]trust([[:space:]]|$)' "$cluster/pg_hba.conf"
+  local line
+  while read -r line; do
+    [[ $line =~ ^[^#].*[[:space:]]trust([[:space:]]|$) ]] && return 0
+  done <"$cluster/pg_hba.conf"
+  return 1
 }
 
 make_cluster() {
@@ -132,7 +140,7 @@ convert() {
     fail "the cluster in $folder could not be started to convert it; its data is as it was." \
       "Mend the cause above (a read-only folder?) and start again."
   alter_password postgres "$secret" |
-    psql -h "$sockets" -p "$port" -U postgres -d postgres -qX -v ON_ERROR_STOP=1 >/dev/null
+    "$pgbin/psql" -h "$sockets" -p "$port" -U postgres -d postgres -qX -v ON_ERROR_STOP=1 >/dev/null
   stop_server
   trap - EXIT INT TERM HUP
   rm -rf "$sockets"
@@ -149,7 +157,7 @@ HBA
 }
 
 # The schema into an empty database, the program's role at every start, and the role's password
-# when it has none, in one session; that statement is kept out of the server's log.
+# when it has none, in one transaction; that statement is kept out of the server's log.
 load() {
   local secret
   secret=$(password wexo_app)
@@ -164,7 +172,7 @@ load() {
     echo "SET log_statement = 'none'; SET log_min_error_statement = 'panic';"
     alter_password wexo_app "$secret"
     echo '\endif'
-  } | psql "$(url postgres)" -qX -v ON_ERROR_STOP=1 >/dev/null
+  } | "$pgbin/psql" "$(url postgres)" -1 -qX -v ON_ERROR_STOP=1 >/dev/null
 }
 
 start() {
@@ -182,7 +190,7 @@ start() {
 case "${1:-}" in
   start) start ;;
   stop) as_postgres "$pgbin/pg_ctl" -D "$cluster" stop ;;
-  psql) shift; check_passfile; exec psql "$(url postgres)" "$@" ;;
+  psql) shift; check_passfile; exec "$pgbin/psql" "$(url postgres)" "$@" ;;
   folder) echo "$folder" ;;
   *) echo "usage: scripts/cluster.sh start|stop|psql|folder" >&2; exit 2 ;;
 esac

@@ -88,6 +88,25 @@ no_password_shown() {
   done
 }
 
+# A cluster that only its passwords open, and a program's role without DDL.
+is_private() {
+  check "another local account is refused as postgres and as wexo_app" others_refused
+  check "the cluster's folders are 0700" test "$(mode_of "$folder") $(mode_of "$cluster")" = "700 postgres 700 postgres"
+  check "the password file is 0600 and root's" test "$(mode_of "$passfile")" = "600 root"
+  check "no password in the start's output or the server's log" no_password_shown
+  before=$(state)
+  check "a second start succeeds" start
+  check "and changes neither pg_hba.conf nor the password file" test "$(state)" = "$before"
+
+  check "the program's role reads its tables" grep -Eqx '[0-9]+' <<<"$(as_app "SELECT count(*) FROM notes")"
+  check "the program's role may not run a program" \
+    grep -q "must be superuser or have privileges of the pg_execute_server_program role" \
+    <<<"$(as_app "COPY (SELECT 1) TO PROGRAM 'id'")"
+  check "the program's role may not drop a table" grep -q "must be owner of table notes" <<<"$(as_app "DROP TABLE notes")"
+  check "the program's role may not create a table" \
+    grep -q "permission denied for schema public" <<<"$(as_app "CREATE TABLE x ()")"
+}
+
 make_old_cluster
 as_postgres "$pgbin/pg_ctl" -D "$cluster" -m fast -w stop >/dev/null
 chmod 500 "$cluster"
@@ -115,21 +134,7 @@ check "the next start finishes the conversion" start
 check "with the passwords of the start before" test "$(md5sum <"$passfile")" = "$passwords"
 check "every row is kept" rows_kept
 check "the session opened under trust did not survive" session_ended
-check "another local account is refused as postgres and as wexo_app" others_refused
-check "the cluster's folders are 0700" test "$(mode_of "$folder") $(mode_of "$cluster")" = "700 postgres 700 postgres"
-check "the password file is 0600 and root's" test "$(mode_of "$passfile")" = "600 root"
-check "no password in the start's output or the server's log" no_password_shown
-before=$(state)
-check "a second start succeeds" start
-check "and changes neither pg_hba.conf nor the password file" test "$(state)" = "$before"
-
-check "the program's role reads its tables" test "$(as_app "SELECT count(*) FROM notes")" = 2
-check "the program's role may not run a program" \
-  grep -q "must be superuser or have privileges of the pg_execute_server_program role" \
-  <<<"$(as_app "COPY (SELECT 1) TO PROGRAM 'id'")"
-check "the program's role may not drop a table" grep -q "must be owner of table notes" <<<"$(as_app "DROP TABLE notes")"
-check "the program's role may not create a table" \
-  grep -q "permission denied for schema public" <<<"$(as_app "CREATE TABLE x ()")"
+is_private
 
 # what | change | undo | the message
 cases=(
@@ -149,3 +154,8 @@ for row in "${cases[@]}"; do
 done
 check "with it mended the start succeeds again" start
 check "the data is kept" rows_kept
+
+as_postgres "$pgbin/pg_ctl" -D "$cluster" -m fast -w stop >/dev/null
+rm -rf "$folder" "$passfile"
+check "a start with no cluster makes one" start
+is_private
