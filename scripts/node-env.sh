@@ -9,7 +9,7 @@ node_versions="$root/build/node-versions"
 node_verdict() {
   local path key line
   path=$(command -v node) || return 1
-  key="$path $(stat -L -c '%i %Z' "$path")" || return 1
+  key="$path $(stat -L -c '%i %.9Z' "$path")" || return 1
   if [ -f "$node_versions" ]; then
     while IFS= read -r line; do
       if [ "${line% *}" = "$key" ]; then echo "${line##* }"; return; fi

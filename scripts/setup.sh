@@ -42,12 +42,12 @@ if [ ! -f "$root/build/build.ninja" ] && [ ! -f "$root/build/Makefile" ]; then
   [ -f "$root/build/CMakeCache.txt" ] || generator=(-G Ninja)
   cmake -S "$root" -B "$root/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 if [ -f "$root/build/build.ninja" ]; then
   # Ninja configures again itself when a CMake file changed: cmake --build would only start it.
-  (cd "$root/build" && ninja -j "$jobs" "$@")
+  # Its own number of jobs is the number of cores and two.
+  (cd "$root/build" && ninja ${CMAKE_BUILD_PARALLEL_LEVEL:+-j "$CMAKE_BUILD_PARALLEL_LEVEL"} "$@")
 else
   targets=()
   for target in "$@"; do targets+=(--target "$target"); done
-  cmake --build "$root/build" -j "$jobs" "${targets[@]}"
+  cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
 fi
