@@ -33,19 +33,22 @@ fi
 cluster="$folder/cluster"
 passfile="$folder.pgpass"
 
-# Percent-encoded for a URL's query: every byte but the unreserved ones and "/".
-url_encoded() {
-  local LC_ALL=C text=$1 out="" char i
-  for ((i = 0; i < ${#text}; i++)); do
-    char=${text:i:1}
+# The password file's path as a URL's query value: every byte percent-encoded but the
+# unreserved ones and "/".
+query_value() {
+  local LC_ALL=C char i
+  query=""
+  for ((i = 0; i < ${#passfile}; i++)); do
+    char=${passfile:i:1}
     case $char in
-      [A-Za-z0-9/._~-]) out+=$char ;;
-      *) printf -v char '%%%02X' "'$char"; out+=$char ;;
+      [A-Za-z0-9/._~-]) query+=$char ;;
+      *) printf -v char '%%%02X' "'$char"; query+=$char ;;
     esac
   done
-  printf %s "$out"
 }
-url() { echo "postgresql://$1@127.0.0.1:$port/postgres?passfile=$(url_encoded "$passfile")"; }
+query_value
+admin_url="postgresql://postgres@127.0.0.1:$port/postgres?passfile=$query"
+app_url="postgresql://wexo_app@127.0.0.1:$port/postgres?passfile=$query"
 
 random_password() { od -An -N24 -tx1 /dev/urandom | tr -d ' \n'; }
 # Written whole or not at all; mktemp makes the file private to this user.
@@ -68,11 +71,11 @@ check_passfile() {
       "chmod 600 $passfile and start again; change the passwords if another account read it."
   fi
 }
-# The role's password, from the password file.
-password() {
-  local host port_field database role secret
+# The role's password, from the password file, into the variable secret.
+read_password() {
+  local host port_field database role
   while IFS=: read -r host port_field database role secret; do
-    if [ "$role" = "$1" ] && [ -n "$secret" ]; then printf %s "$secret"; return; fi
+    if [ "$role" = "$1" ] && [ -n "$secret" ]; then return; fi
   done <"$passfile"
   fail "the password file $passfile has no password for $1"
 }
@@ -105,7 +108,7 @@ make_cluster() {
   if as_root; then chown postgres: "$folder"; fi
   write_passfile
   local secret
-  secret=$(password postgres)
+  read_password postgres
   # The password reaches initdb through a pipe that its own user opened.
   printf '%s\n' "$secret" | as_postgres sh -c 'cat | "$0" "$@" --pwfile=/dev/stdin' "$pgbin/initdb" \
     -D "$cluster" -U postgres --auth=scram-sha-256 -E UTF8 --no-locale >/dev/null
@@ -129,7 +132,7 @@ convert() {
   [ -e "$passfile" ] || write_passfile
   check_passfile
   local secret
-  secret=$(password postgres)
+  read_password postgres
   sockets=$(mktemp -d /tmp/wexo-pg.XXXXXX)
   if as_root; then chown postgres: "$sockets"; fi
   trap 'stop_server >/dev/null 2>&1 || true; rm -rf "$sockets"' EXIT
@@ -160,19 +163,16 @@ HBA
 # when it has none, in one transaction; that statement is kept out of the server's log.
 load() {
   local secret
-  secret=$(password wexo_app)
+  read_password wexo_app
   {
-    echo "SELECT to_regclass('public.users') IS NULL AS empty \\gset"
-    echo '\if :empty'
-    cat "$root/db/schema.sql"
-    echo '\endif'
-    cat "$root/db/app-role.sql"
-    echo "SELECT rolpassword IS NULL AS unset FROM pg_authid WHERE rolname = 'wexo_app' \\gset"
-    echo '\if :unset'
-    echo "SET log_statement = 'none'; SET log_min_error_statement = 'panic';"
+    printf '%s\n' "SELECT to_regclass('public.users') IS NULL AS empty \\gset" '\if :empty' \
+      '\i :schema' '\endif' '\i :app_role' \
+      "SELECT rolpassword IS NULL AS unset FROM pg_authid WHERE rolname = 'wexo_app' \\gset" \
+      '\if :unset' "SET log_statement = 'none'; SET log_min_error_statement = 'panic';"
     alter_password wexo_app "$secret"
     echo '\endif'
-  } | "$pgbin/psql" "$(url postgres)" -1 -qX -v ON_ERROR_STOP=1 >/dev/null
+  } | "$pgbin/psql" "$admin_url" -1 -qX -v ON_ERROR_STOP=1 -v schema="$root/db/schema.sql" \
+    -v app_role="$root/db/app-role.sql" >/dev/null
 }
 
 start() {
@@ -184,13 +184,13 @@ start() {
   check_passfile
   running || start_server
   load
-  url wexo_app
+  echo "$app_url"
 }
 
 case "${1:-}" in
   start) start ;;
   stop) as_postgres "$pgbin/pg_ctl" -D "$cluster" stop ;;
-  psql) shift; check_passfile; exec "$pgbin/psql" "$(url postgres)" "$@" ;;
+  psql) shift; check_passfile; exec "$pgbin/psql" "$admin_url" "$@" ;;
   folder) echo "$folder" ;;
   *) echo "usage: scripts/cluster.sh start|stop|psql|folder" >&2; exit 2 ;;
 esac
