@@ -137,9 +137,9 @@ convert() {
   if as_root; then chown postgres: "$sockets"; fi
   trap 'stop_server >/dev/null 2>&1 || true; rm -rf "$sockets"' EXIT
   trap 'exit 1' INT TERM HUP
-  as_postgres "$pgbin/pg_ctl" -D "$cluster" -l "$folder/server.log" -w -o "-p $port \
-    -c listen_addresses='' -k $sockets -c log_statement=none -c log_min_error_statement=panic" \
-    start >/dev/null ||
+  local options="-p $port -c listen_addresses='' -k $sockets -c log_statement=none"
+  options+=" -c log_min_duration_statement=-1 -c log_min_error_statement=panic"
+  as_postgres "$pgbin/pg_ctl" -D "$cluster" -l "$folder/server.log" -w -o "$options" start >/dev/null ||
     fail "the cluster in $folder could not be started to convert it; its data is as it was." \
       "Mend the cause above (a read-only folder?) and start again."
   alter_password postgres "$secret" |
@@ -168,7 +168,8 @@ load() {
     printf '%s\n' "SELECT to_regclass('public.users') IS NULL AS empty \\gset" '\if :empty' \
       '\i :schema' '\endif' '\i :app_role' \
       "SELECT rolpassword IS NULL AS unset FROM pg_authid WHERE rolname = 'wexo_app' \\gset" \
-      '\if :unset' "SET log_statement = 'none'; SET log_min_error_statement = 'panic';"
+      '\if :unset' "SET log_statement = 'none'; SET log_min_duration_statement = -1;" \
+      "SET log_min_error_statement = 'panic';"
     alter_password wexo_app "$secret"
     echo '\endif'
   } | "$pgbin/psql" "$admin_url" -1 -qX -v ON_ERROR_STOP=1 -v schema="$root/db/schema.sql" \
