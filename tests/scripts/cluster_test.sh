@@ -62,7 +62,7 @@ stopped() { ! as_postgres "$pgbin/pg_ctl" -D "$cluster" status >/dev/null 2>&1; 
 trusting() { grep -Eq '^[^#].*[[:space:]]trust$' "$cluster/pg_hba.conf"; }
 admin() { "$cluster_sh" psql -qtAX -c "$1"; }
 rows_kept() { [ "$(admin "SELECT (SELECT count(*) FROM users) || ' ' || (SELECT count(*) FROM notes)")" = "1 2" ]; }
-app_url() { head -1 "$work/start.log"; }
+app_url() { grep -m1 '^postgresql://' "$work/start.log"; }
 as_app() { psql "$(app_url)" -qtAX -c "$1" 2>&1; }
 session_ended() {
   for _ in $(seq 100); do kill -0 "$session" 2>/dev/null || return 0; sleep 0.1; done
