@@ -10,22 +10,31 @@ packages=(cmake g++ pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev mpg123 libmpg123-dev sox libsox-fmt-mp3 lame espeak-ng
   x11-utils ninja-build fonts-noto-color-emoji iproute2)
 command -v node >/dev/null || packages+=(nodejs npm)
-# One query for all, matched in the shell: dpkg's database is slow to read.
-declare -A status
-while read -r name state; do
-  status[$name]=$state
-done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
-missing=()
-for p in "${packages[@]}"; do
-  [ "${status[$p]:-}" = "install ok installed" ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+# dpkg's database is slow to read: it is not read again while it is the file (inode, time, size)
+# in which the last check found this list installed. One query for all, matched in the shell.
+checked="$root/build/packages-checked"
+dpkg_database() { stat -c '%i %Y %s' /var/lib/dpkg/status; }
+last_check=""
+read -r last_check 2>/dev/null <"$checked" || true
+if [ "$last_check" != "$(dpkg_database) ${packages[*]}" ]; then
+  declare -A status
+  while read -r name state; do
+    status[$name]=$state
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+  missing=()
+  for p in "${packages[@]}"; do
+    [ "${status[$p]:-}" = "install ok installed" ] || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""; [ "$EUID" = 0 ] || sudo=sudo
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+  fi
+  mkdir -p "$root/build"
+  echo "$(dpkg_database) ${packages[*]}" >"$checked"
 fi
 . "$root/scripts/node-env.sh"
-"$root/scripts/frontend-packages.sh" "$root/frontend"
+"$root/scripts/frontend-packages.sh" "$root/frontend" "$node_version"
 # Configured once: then the build configures again by itself when a CMake file changed. A new
 # build folder uses Ninja, which finds quickly that there is nothing to do.
 if [ ! -f "$root/build/build.ninja" ] && [ ! -f "$root/build/Makefile" ]; then
@@ -33,6 +42,12 @@ if [ ! -f "$root/build/build.ninja" ] && [ ! -f "$root/build/Makefile" ]; then
   [ -f "$root/build/CMakeCache.txt" ] || generator=(-G Ninja)
   cmake -S "$root" -B "$root/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-targets=()
-for target in "$@"; do targets+=(--target "$target"); done
-cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
+if [ -f "$root/build/build.ninja" ]; then
+  # Ninja configures again itself when a CMake file changed: cmake --build would only start it.
+  # Its own number of jobs is the number of cores and two.
+  (cd "$root/build" && ninja ${CMAKE_BUILD_PARALLEL_LEVEL:+-j "$CMAKE_BUILD_PARALLEL_LEVEL"} "$@")
+else
+  targets=()
+  for target in "$@"; do targets+=(--target "$target"); done
+  cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
+fi

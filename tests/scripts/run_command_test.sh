@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The run command as root from a checkout in a folder that only root can enter, as in root's home
 # folder: its cluster lives where the server, run as postgres, reaches it, the program connects
-# to it and shows its window, the cluster keeps running after the window closes, the README's
+# to it as its own role and shows its window, the cluster keeps running after the window closes, the README's
 # stop command stops it, and the next start uses it again. The checkout holds this tree's
 # scripts and schema; its build output and npm packages are this tree's, linked, so that the
 # set-up finds nothing to do instead of building everything a second time.
@@ -24,7 +24,7 @@ if [ -d "$root/.node" ]; then ln -s "$root/.node" "$checkout/.node"; fi
 WEXO_PG_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 export WEXO_PG_PORT XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 folder=$("$checkout/scripts/cluster.sh" folder)
-psql_cluster() { psql -h 127.0.0.1 -p "$WEXO_PG_PORT" -U postgres -d postgres -qtA "$@"; }
+psql_cluster() { "$checkout/scripts/cluster.sh" psql -qtAX "$@"; }
 pg_ctl_cluster() { (cd / && runuser -u postgres -- /usr/lib/postgresql/15/bin/pg_ctl -D "$folder/cluster" "$@"); }
 
 program=""
@@ -35,7 +35,7 @@ end_program() {
 clean_up() {
   end_program
   pg_ctl_cluster -m immediate stop >/dev/null 2>&1 || true
-  rm -rf "$folder" "$work"
+  rm -rf "$folder" "$folder.pgpass" "$work"
 }
 trap clean_up EXIT
 
@@ -74,6 +74,7 @@ kept() { [ "$(psql_cluster -c "SELECT to_regclass('public.kept') IS NOT NULL")" 
 
 check "the first start shows the window" run_until_window
 check "the program reached the cluster, with the schema loaded" connected
+check "as its own role" test "$(psql_cluster -c "SELECT DISTINCT usename FROM pg_stat_activity WHERE datname = 'postgres' AND pid <> pg_backend_pid()")" = wexo_app
 check "the cluster lives outside the checkout, the postgres user's" \
   test "$(stat -c %U "$folder/cluster")" = postgres -a ! -e "$checkout/.pgdata"
 psql_cluster -c "CREATE TABLE kept ()"
