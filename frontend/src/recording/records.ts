@@ -280,6 +280,17 @@ export const removeClaim = (store: KeyValueStore, id: string) =>
 export const removeProgress = (store: KeyValueStore, id: string) =>
   store.remove(handoverKey(storageKeys.recordingProgress, id));
 
+// Whether the write went through; storage may refuse it (quota, a full disk).
+export function kept(write: () => void): boolean {
+  try {
+    write();
+    return true;
+  } catch (error) {
+    console.error("❌ Storage refused a recording's record:", error);
+    return false;
+  }
+}
+
 // A pipeline's end, done or failed; the latest one replaces any earlier.
 export function writeNoteCreated(store: KeyValueStore, record: NoteCreatedRecord) {
   store.write(storageKeys.noteCreated, JSON.stringify(record));
