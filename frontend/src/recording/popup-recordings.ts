@@ -85,6 +85,8 @@ export class PopupRecordings {
 
   // Stop: the pop-up processes the recording itself. Fails as the recorder's stop fails.
   async stop(): Promise<string> {
+    // A start under way is stopped once it has answered, so that its recording is handed over.
+    if (this.starting) await this.starting.catch(() => {});
     const current = this.current;
     let held = current?.path ? this.hold(current.path, current.owner) : null;
     // A recording whose hand-over storage refused is left to the main window.

@@ -111,6 +111,8 @@ export interface Answers {
   refusedFrom?: WindowName;
   // Saves that commit and then answer an error (the connection lost after the commit).
   failedAfterCommit: number;
+  // Saves that the database does not commit, by the error they answer, the next ones made.
+  unsavedSaves: string[];
   // How long the next saves take (the pool waits for a connection), one entry a save.
   saveDelaysMs: number[];
   // Calls, by label, that never answer, the next ones made.
@@ -142,6 +144,7 @@ export class World {
   readonly answers: Answers = {
     refusedUploads: 0,
     failedAfterCommit: 0,
+    unsavedSaves: [],
     saveDelaysMs: [],
     hangs: new Map(),
     heldAnswers: new Set(),
@@ -178,6 +181,7 @@ export class World {
   readonly onStep = new Map<number, () => void>();
   private readonly calls: Call[] = [];
   private signIns = 0;
+  private outsideWrites = false;
   private nextNoteId = 1;
 
   main: { page: Page; recordings: MainWindowRecordings } | null = null;
@@ -190,6 +194,7 @@ export class World {
   // Pages.
 
   refuses(window: WindowName, key: string): boolean {
+    if (this.outsideWrites) return false;
     if (this.refuseNext.delete(window)) return true;
     return this.refusesWrite?.(window, key) ?? false;
   }
@@ -207,7 +212,7 @@ export class World {
 
   private downloadDir(page: Page) {
     return this.call(page, "downloads", () => {
-      if (this.downloadFailures-- > 0) throw "Failed to resolve the Downloads folder";
+      if (page.window === "main" && this.downloadFailures-- > 0) throw "Failed to resolve the Downloads folder";
       return downloads;
     });
   }
@@ -306,7 +311,9 @@ export class World {
     this.popupPageEnded = false;
     this.popupReloadedAt = null;
     // The file is cut off, and whole as far as it goes.
-    if (this.recorder.running) this.recorder.files.set(this.recorder.running, "whole");
+    const cut = this.recorder.running;
+    if (cut && this.loseFileAtStop) this.recorder.files.delete(cut);
+    else if (cut) this.recorder.files.set(cut, "whole");
     this.recorder.running = null;
     this.storage.persist();
     if (!restart) return;
@@ -350,12 +357,22 @@ export class World {
 
   // Accounts: a sign-in stores a new token and the user in the main window's copy.
 
+  // Storage as the test sets it up, outside the recording code: never refused.
+  seed(window: WindowName, key: string, text: string) {
+    this.outsideWrites = true;
+    this.storage.view(window).write(key, text);
+    this.outsideWrites = false;
+  }
+
+  // The session's writes are the sign-in screen's, which storage never refuses here.
   signIn(userId: string) {
     const token = `token-${userId}-${++this.signIns}`;
     this.tokens.set(token, userId);
     const store = this.storage.view("main");
+    this.outsideWrites = true;
     store.write(storageKeys.authToken, token);
     store.write(storageKeys.user, JSON.stringify({ id: userId, username: userId }));
+    this.outsideWrites = false;
   }
 
   signOut() {
@@ -412,8 +429,8 @@ export class World {
 
   documentsOf = (userId: string) => this.documents.get(userId) ?? 0;
 
-  // What a recording left wrong once it ended: `notes` notes and at most one document for
-  // `owner`, none for anyone else, every call made while the owner was signed in, and nothing
+  // What the recordings left wrong once they ended: `notes` notes and at most as many documents
+  // for `owner`, none for anyone else, every call made while the owner was signed in, and nothing
   // left to do.
   ownerFaults(owner: string | null, notes: number): string[] {
     const found: string[] = [];
@@ -422,7 +439,7 @@ export class World {
       const expected = user === owner ? notes : 0;
       if (count !== expected) found.push(`${user} has ${count} notes, wanted ${expected}`);
       const documents = this.documentsOf(user);
-      if (documents > (user === owner ? 1 : 0)) found.push(`${user} has ${documents} documents`);
+      if (documents > expected) found.push(`${user} has ${documents} documents`);
     }
     for (const { what, signedIn } of this.actedFor) {
       if (signedIn !== owner) found.push(`${what} while ${signedIn} was signed in`);
@@ -597,12 +614,14 @@ export class World {
         this.actedFor.push({ what: "note", signedIn: session().userId });
         const token = session().token;
         const delayMs = this.answers.saveDelaysMs.shift() ?? 0;
+        const unsaved = this.answers.unsavedSaves.shift();
         return this.call(
           page,
           "create_note",
           () => {
             asUser(token, userId);
             database("create_note");
+            if (unsaved) throw unsaved;
             const note = {
               id: this.nextNoteId++,
               title: request.title,

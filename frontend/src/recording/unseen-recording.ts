@@ -1,5 +1,11 @@
 import type { PageState } from "../services/shell.service";
-import { handoverKey, type KeyValueStore, type RecordingInProgressRecord, storageKeys } from "../services/storage";
+import {
+  type AudioToProcessRecord,
+  handoverKey,
+  type KeyValueStore,
+  type RecordingInProgressRecord,
+  storageKeys,
+} from "../services/storage";
 import { isRecordingPath, noteTitle, recordingId } from "./names";
 import type { PipelinePorts } from "./pipeline";
 import { hasProgress, readClaim, readInProgress, writeRecording } from "./records";
@@ -16,25 +22,34 @@ export interface UnseenPorts
   popupPage(): Promise<PageState>;
 }
 
-// The stopped recording becomes a hand-over to the main window, for the owner kept with it,
-// unless it was handed over already; then its record of being in progress goes. Throws when
-// storage refuses the hand-over; the record then stays.
-export function handOverStopped(store: KeyValueStore, recorded: RecordingInProgressRecord, now: number) {
+// The recording becomes a hand-over to the main window, for the owner kept with it, unless it
+// was handed over already; then its record of being in progress goes. One not known to be
+// `stopped` is stopped by the main window first, should it still record. Throws when storage
+// refuses the hand-over; the record then stays.
+export function handOverStopped(
+  store: KeyValueStore,
+  recorded: RecordingInProgressRecord,
+  now: number,
+  stopped = true,
+): AudioToProcessRecord | null {
   const { outputPath: audioPath } = recorded;
   const id = recordingId(audioPath);
+  let record: AudioToProcessRecord | null = null;
   if (store.read(handoverKey(storageKeys.audioToProcess, id)) === null && !hasProgress(store, id)) {
-    writeRecording(store, id, {
+    record = {
       audioPath,
       noteTitle: noteTitle(new Date(now)),
       timestamp: now,
       userId: recorded.userId ?? readClaim(store, id),
       holder: "main",
       leaseUntil: now,
-      stopped: true,
-    });
+      stopped,
+    };
+    writeRecording(store, id, record);
     console.log("📥 The main window processes the recording:", audioPath);
   }
   if (readInProgress(store)?.outputPath === audioPath) store.remove(storageKeys.recordingInProgress);
+  return record;
 }
 
 // The main window's watch over a recording whose pop-up page ended without FINISH (its window

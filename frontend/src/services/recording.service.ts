@@ -1,10 +1,16 @@
-import { isRecordingPath, recordingPath } from "../recording/names";
-import { readInProgress } from "../recording/records";
+import { isRecordingPath, recordingId, recordingPath } from "../recording/names";
+import { readInProgress, writeRecording } from "../recording/records";
 import { paused, resumed, startedStopwatch } from "../recording/stopwatch";
 import { handOverStopped } from "../recording/unseen-recording";
 import { errorText, invoke } from "./bridge";
 import { shellService } from "./shell.service";
-import { type KeyValueStore, type RecordingInProgressRecord, storage, storageKeys } from "./storage";
+import {
+  type AudioToProcessRecord,
+  type KeyValueStore,
+  type RecordingInProgressRecord,
+  storage,
+  storageKeys,
+} from "./storage";
 
 export type RunningRecording = Omit<RecordingInProgressRecord, "outputPath"> & { outputPath: string | null };
 
@@ -52,9 +58,16 @@ export class RecordingService {
       const downloads = await this.page.downloadDir();
       const path = recordingPath(downloads, new Date(this.page.now()));
       console.log("🎙️ Starting MIC + DESKTOP recording to:", path);
-      // Kept before the start, so that a page that ends meanwhile leaves the file known.
+      // Kept before the start, so that a page that ends meanwhile leaves the file known. The
+      // record of another recording, which no page of this window shows, is handed over first:
+      // the program's end cut it off, or it ends as this start finds the recorder busy.
       const before = this.stored();
+      const earlier = before && before.outputPath !== this.currentRecordingPath ? before : null;
+      let handed: AudioToProcessRecord | null = null;
       try {
+        if (earlier && isRecordingPath(earlier.outputPath, downloads)) {
+          handed = handOverStopped(this.page.store, earlier, this.page.now(), false);
+        }
         this.write({ outputPath: path, ...startedStopwatch(this.page.now()), userId: owner });
       } catch (error) {
         console.error("❌ Could not keep the recording's state:", error);
@@ -68,10 +81,8 @@ export class RecordingService {
       }
       this.currentRecordingPath = path;
       this.keep({ outputPath: path, ...startedStopwatch(this.page.now()), userId: owner });
-      // The recorder was idle, so a recording stored before this one was cut off.
-      if (before && before.outputPath !== path && isRecordingPath(before.outputPath, downloads)) {
-        this.handOverCutOff(before);
-      }
+      // The recorder was idle, so the earlier recording no longer records.
+      if (handed) this.markStopped({ ...handed, stopped: true });
       console.log("✅ MIC + DESKTOP recording started successfully");
       return path;
     } catch (failure) {
@@ -80,11 +91,11 @@ export class RecordingService {
     }
   }
 
-  private handOverCutOff(recorded: RecordingInProgressRecord) {
+  private markStopped(record: AudioToProcessRecord) {
     try {
-      handOverStopped(this.page.store, recorded, this.page.now());
+      writeRecording(this.page.store, recordingId(record.audioPath), record);
     } catch (error) {
-      console.error("❌ Could not hand over a recording that was cut off:", recorded.outputPath, error);
+      console.warn("⚠️ Could not mark the earlier recording stopped; the main window checks:", error);
     }
   }
 
@@ -96,7 +107,8 @@ export class RecordingService {
       await this.page.invoke("stop_desktop_recording");
       const path = this.currentRecordingPath;
       this.currentRecordingPath = null;
-      if (handedOver) this.keep(null);
+      // Only the record of the recording this page stopped goes: another one was cut off.
+      if (handedOver && path !== null && this.stored()?.outputPath === path) this.keep(null);
       console.log("✅ Recording stopped successfully");
       if (path === null) throw new Error("No recording path found");
       return path;
