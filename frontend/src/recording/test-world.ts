@@ -41,7 +41,7 @@ class SharedStorage {
   private area(name: WindowName): Storage {
     const own = this.copies[name];
     const change = (key: string, text: string | null) => {
-      if (text !== null && this.world.refuses(name, key)) {
+      if (text !== null && this.world.refuses(name, key, text)) {
         throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
       }
       if (text === null) own.delete(key);
@@ -165,7 +165,7 @@ export class World {
   stopFailures = 0;
   startFailures = 0;
   // Storage refuses the window's write of the key.
-  refusesWrite?: (window: WindowName, key: string) => boolean;
+  refusesWrite?: (window: WindowName, key: string, text: string) => boolean;
   // Storage refuses the next write of each window named.
   readonly refuseNext = new Set<WindowName>();
   // The pop-up's window stays with its page ended (its web process gone).
@@ -193,10 +193,10 @@ export class World {
 
   // Pages.
 
-  refuses(window: WindowName, key: string): boolean {
+  refuses(window: WindowName, key: string, text: string): boolean {
     if (this.outsideWrites) return false;
     if (this.refuseNext.delete(window)) return true;
-    return this.refusesWrite?.(window, key) ?? false;
+    return this.refusesWrite?.(window, key, text) ?? false;
   }
 
   openMain() {

@@ -228,6 +228,24 @@ const scenarios: Record<string, Scenario> = {
       await finish(w);
     },
   },
+  "FINISH, storage refuses every settled mark of the main window": {
+    ...ended("FINISH", (w) => (w.refusesWrite = (window, _, text) => window === "main" && text.includes('"settledAt"'))),
+    check: (w) => (w.made.filter((call) => call === "get_current_user").length > 1 ? ["the recording ran again"] : []),
+  },
+  "FINISH, the upload is refused and storage refuses every settled mark of the main window: told once": {
+    ...ended("FINISH", (w) => {
+      w.answers.refusedUploads = 99;
+      w.refusesWrite = (window, _, text) => window === "main" && text.includes('"settledAt"');
+    }),
+    fails: true,
+  },
+  "Stop, storage refuses every progress of the pop-up: the main window takes the recording over": {
+    ...ended("Stop", (w) => {
+      w.refusesWrite = (window, key, text) =>
+        window === "popup" && key.startsWith("audio_to_process:") && /"(transcript|savingAt|noted)"/.test(text);
+    }),
+    uploads: 2,
+  },
   "Stop, then FINISH while the pop-up's document insert is under way": {
     owner: "ann",
     uploads: 1,
@@ -421,28 +439,33 @@ function faults(w: World, scenario: Scenario, { undisturbed = false, pagesKept =
   return found;
 }
 
-beforeAll(() => {
-  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(noop);
-});
-afterAll(() => vi.restoreAllMocks());
+// The table with storage copies meeting after `lagMs`; each delay runs in a file of its own, so
+// that the delays run side by side.
+export const describeLife = (lagMs: number) =>
+  describe(`storage copies meeting after ${lagMs} ms`, () => {
+    beforeAll(() => {
+      for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(noop);
+    });
+    afterAll(() => vi.restoreAllMocks());
 
-describe.each([0, 700])("storage copies meeting after %i ms", (lagMs) => {
-  test.each(Object.entries(scenarios))("%s, undisturbed", async (_, scenario) => {
-    expect(faults(await live(scenario, lagMs), scenario, { undisturbed: true })).toEqual([]);
-  });
+    test.each(Object.entries(scenarios))("%s, undisturbed", async (_, scenario) => {
+      expect(faults(await live(scenario, lagMs), scenario, { undisturbed: true })).toEqual([]);
+    });
 
-  const events = { ...pageEvents, ...(lagMs === 0 && sessionEvents) };
-  const rows = Object.entries(scenarios).flatMap(([name, scenario]) =>
-    Object.entries(scenario.recordings ? pageEvents : events).map(([eventName, event]) => [name, eventName, scenario, event] as const),
-  );
-  test.each(rows)("%s; %s between any two steps", async (_, eventName, scenario, event) => {
-    const steps = (await live(scenario, lagMs)).steps;
-    const pagesKept = eventName in sessionEvents;
-    const failed: string[] = [];
-    for (let at = 1; at <= steps; at++) {
-      const found = faults(await live(scenario, lagMs, { at, event }), scenario, { pagesKept });
-      if (found.length) failed.push(`after step ${at}: ${found.join("; ")}`);
-    }
-    expect(failed).toEqual([]);
+    const events = { ...pageEvents, ...(lagMs === 0 && sessionEvents) };
+    const rows = Object.entries(scenarios).flatMap(([name, scenario]) =>
+      Object.entries(scenario.recordings ? pageEvents : events).map(
+        ([eventName, event]) => [name, eventName, scenario, event] as const,
+      ),
+    );
+    test.each(rows)("%s; %s between any two steps", async (_, eventName, scenario, event) => {
+      const steps = (await live(scenario, lagMs)).steps;
+      const pagesKept = eventName in sessionEvents;
+      const failed: string[] = [];
+      for (let at = 1; at <= steps; at++) {
+        const found = faults(await live(scenario, lagMs, { at, event }), scenario, { pagesKept });
+        if (found.length) failed.push(`after step ${at}: ${found.join("; ")}`);
+      }
+      expect(failed).toEqual([]);
+    });
   });
-});
