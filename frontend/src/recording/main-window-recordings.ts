@@ -14,6 +14,7 @@ import {
 import { recordingId } from "./names";
 import { type Outcome, type PipelinePorts, runPipeline, writeSettled } from "./pipeline";
 import { mainLines } from "./pipeline-lines";
+import { failureAlert } from "./pipeline-steps";
 import {
   kept,
   progressFields,
@@ -74,6 +75,7 @@ export class MainWindowRecordings {
     this.drop(snapshot, recorded && recordingId(recorded.outputPath), now);
     const { recordings, progress, claims } = snapshot;
     if (userId !== null) this.sayFailures(progress, userId);
+    this.dropUnreadable(snapshot.unreadable, userId);
     for (const [id, mark] of this.unkeptMarks) {
       if (!progress.has(id)) progress.set(id, { userId: mark.owner, settledAt: now });
     }
@@ -110,6 +112,17 @@ export class MainWindowRecordings {
       const { alert } = mark;
       mark.alert = null;
       this.ports.alert(alert);
+    }
+  }
+
+  // A hand-over that cannot be read is told to its owner once, or dropped when it names none;
+  // its MP3, named by its id, stays in Downloads.
+  private dropUnreadable(unreadable: RecordingSnapshot["unreadable"], userId: string | null) {
+    for (const [id, owner] of unreadable) {
+      if (owner !== null && owner !== userId) continue;
+      removeHandover(this.ports.store, id);
+      if (owner === null) console.error("❌ Dropped a stored recording that cannot be read and names no owner:", id);
+      else this.ports.alert(failureAlert(new Error("Its stored record cannot be read"), id, false));
     }
   }
 
