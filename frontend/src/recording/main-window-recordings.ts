@@ -104,7 +104,9 @@ export class MainWindowRecordings {
       if (record.alert === undefined || record.userId !== userId) continue;
       const { alert, ...said } = record;
       // Told once: a mark that cannot lose its alert is kept here instead.
-      if (!kept(() => writeProgress(this.ports.store, id, said))) this.unkeptMarks.set(id, { owner: userId, alert: null });
+      if (!kept(() => writeProgress(this.ports.store, id, said))) {
+        this.unkeptMarks.set(id, { owner: userId, alert: null });
+      }
       this.ports.alert(alert);
     }
     for (const mark of this.unkeptMarks.values()) {

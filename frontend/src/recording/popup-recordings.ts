@@ -247,7 +247,8 @@ export class PopupRecordings {
   // The recording at the path was handed over, or settled, before this page started.
   private handedBefore(audioPath: string): boolean {
     const id = recordingId(audioPath);
-    return this.ports.store.read(handoverKey(storageKeys.audioToProcess, id)) !== null || hasProgress(this.ports.store, id);
+    const { store } = this.ports;
+    return store.read(handoverKey(storageKeys.audioToProcess, id)) !== null || hasProgress(store, id);
   }
 
   // The hand-over of the recording at the path, stored before its stop; null when it has one
@@ -398,7 +399,8 @@ export class PopupRecordings {
     // Settled as the main window settles; an untold failure is told there later.
     if (owner !== null) {
       const failure = failed ? outcome.failure : undefined;
-      const settled = writeSettled(this.ports, id, owner, { audioPath: record.audioPath, failure, failed, consoleHint: true });
+      const ended = { audioPath: record.audioPath, failure, failed, consoleHint: true };
+      const settled = writeSettled(this.ports, id, owner, ended);
       // A failure whose mark storage refused is told here, since no window could tell it later.
       if (settled.tellNow || !settled.kept) alert = settled.alert;
     }

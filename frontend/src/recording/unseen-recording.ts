@@ -99,7 +99,9 @@ export class UnseenRecording {
       if (recorded) this.handOver(recorded, downloadDir);
       else console.error("❌ The stopped recording's record cannot be read; it is left alone");
     } catch (error) {
-      this.sayOnce(`stop ${label}`, () => console.error("❌ Could not hand over a recording that no window shows:", error));
+      this.sayOnce(`stop ${label}`, () =>
+        console.error("❌ Could not hand over a recording that no window shows:", error),
+      );
     }
   }
 
@@ -116,7 +118,10 @@ export class UnseenRecording {
   private handOver(recorded: RecordingInProgressRecord, downloadDir: string) {
     if (!isRecordingPath(recorded.outputPath, downloadDir)) {
       this.sayOnce(`outside ${recorded.outputPath}`, () =>
-        console.error("❌ The stopped recording is not a recording in Downloads; it is left alone:", recorded.outputPath),
+        console.error(
+          "❌ The stopped recording is not a recording in Downloads; it is left alone:",
+          recorded.outputPath,
+        ),
       );
       return;
     }

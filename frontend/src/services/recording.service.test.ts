@@ -84,7 +84,8 @@ describe("RecordingService", () => {
   });
 
   test("an idle recorder means no running recording; the record stays for the main window", async () => {
-    const record = { outputPath: `${downloads}/mixed-audio-2026-01-05T07-08-09-045Z.mp3`, startedAt: 1000, pausedAt: null, pausedTotal: 0 };
+    const outputPath = `${downloads}/mixed-audio-2026-01-05T07-08-09-045Z.mp3`;
+    const record = { outputPath, startedAt: 1000, pausedAt: null, pausedTotal: 0 };
     localStorage.setItem(storageKeys.recordingInProgress, JSON.stringify(record));
     answers.is_recording = async () => false;
     await expect(recordingService.runningRecording()).resolves.toBeNull();
@@ -102,7 +103,8 @@ describe("RecordingService", () => {
   });
 
   test("a start over the record of a recording that was cut off hands that one over", async () => {
-    const cutOff = { outputPath: `${downloads}/mixed-audio-2026-01-05T07-08-09-045Z.mp3`, startedAt: 1000, pausedAt: null, pausedTotal: 0, userId: "ann" };
+    const outputPath = `${downloads}/mixed-audio-2026-01-05T07-08-09-045Z.mp3`;
+    const cutOff = { outputPath, startedAt: 1000, pausedAt: null, pausedTotal: 0, userId: "ann" };
     localStorage.setItem(storageKeys.recordingInProgress, JSON.stringify(cutOff));
     const path = await recordingService.startRecording("ann");
     expect(stored().outputPath).toBe(path);
