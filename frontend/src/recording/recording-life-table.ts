@@ -439,24 +439,25 @@ function faults(w: World, scenario: Scenario, { undisturbed = false, pagesKept =
   return found;
 }
 
-// The table with storage copies meeting after `lagMs`; each delay runs in a file of its own, so
-// that the delays run side by side.
-export const describeLife = (lagMs: number) =>
+// The table with storage copies meeting after `lagMs`, in `parts` files that run side by side:
+// this file's `part` takes every `parts`-th event, and part 0 the undisturbed rows.
+export const describeLife = (lagMs: number, part: number, parts: number) =>
   describe(`storage copies meeting after ${lagMs} ms`, () => {
     beforeAll(() => {
       for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(noop);
     });
     afterAll(() => vi.restoreAllMocks());
 
-    test.each(Object.entries(scenarios))("%s, undisturbed", async (_, scenario) => {
+    const undisturbed = part === 0 ? Object.entries(scenarios) : [];
+    test.each(undisturbed)("%s, undisturbed", async (_, scenario) => {
       expect(faults(await live(scenario, lagMs), scenario, { undisturbed: true })).toEqual([]);
     });
 
     const events = { ...pageEvents, ...(lagMs === 0 && sessionEvents) };
     const rows = Object.entries(scenarios).flatMap(([name, scenario]) =>
-      Object.entries(scenario.recordings ? pageEvents : events).map(
-        ([eventName, event]) => [name, eventName, scenario, event] as const,
-      ),
+      Object.entries(events)
+        .filter(([eventName], i) => i % parts === part && !(scenario.recordings && eventName in sessionEvents))
+        .map(([eventName, event]) => [name, eventName, scenario, event] as const),
     );
     test.each(rows)("%s; %s between any two steps", async (_, eventName, scenario, event) => {
       const steps = (await live(scenario, lagMs)).steps;

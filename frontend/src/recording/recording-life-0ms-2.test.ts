@@ -1,3 +1,3 @@
 import { describeLife } from "./recording-life-table";
 
-describeLife(700);
+describeLife(0, 1, 2);

@@ -1,3 +1,3 @@
 import { describeLife } from "./recording-life-table";
 
-describeLife(0);
+describeLife(0, 0, 2);
