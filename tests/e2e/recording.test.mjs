@@ -429,6 +429,33 @@ test("a start that fails shows its alert in a dialog that can be answered", asyn
   await finishAndClose();
 });
 
+test("a start whose record storage refuses records nothing, and the pop-up says so", async () => {
+  await session.switchTo(main);
+  const popup = await openPopup(session);
+  // Fills the storage that both windows share up to its quota, ever smaller writes last.
+  await session.execute(`
+    for (let size = 1 << 20, i = 0; size >= 1; ) {
+      try {
+        localStorage.setItem("filler:" + i++, "x".repeat(size));
+      } catch {
+        size = Math.floor(size / 2);
+      }
+    }`);
+  try {
+    await press(session, "RECORD");
+    const text = await alertText(session);
+    assert.match(text, /^Failed to start recording: .*Storage refused to keep the recording, so nothing is recorded$/);
+    await acceptAlert(session);
+    assert.equal(await shown(session, "Stop"), false);
+    assert.equal(await recordDisabled(session), false);
+    assert.deepEqual(await session.invoke("is_recording"), { value: false });
+  } finally {
+    await session.execute(`Object.keys(localStorage).filter((key) => key.startsWith("filler:")).forEach((key) => localStorage.removeItem(key))`);
+  }
+  await session.switchTo(popup);
+  await finishAndClose();
+});
+
 test("FINISH clicked twice 40 ms apart gives exactly one note", async () => {
   const before = (await notesOf(ann)).length;
   const uploads = agent.requests("transcribe").length;

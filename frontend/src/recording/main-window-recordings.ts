@@ -8,12 +8,15 @@ import {
   mainWindowAction,
   monotonicSince,
   ownerOf,
+  retryMs,
   stopLimitMs,
 } from "./lifecycle";
 import { recordingId } from "./names";
 import { type Outcome, type PipelinePorts, runPipeline, writeSettled } from "./pipeline";
 import { mainLines } from "./pipeline-lines";
+import { failureAlert } from "./pipeline-steps";
 import {
+  kept,
   progressFields,
   readInProgress,
   type RecordingSnapshot,
@@ -44,6 +47,9 @@ export class MainWindowRecordings {
   private readonly leases = new LeaseWatch();
   private readonly waitShown = new Map<string, "session" | "database" | undefined>();
   private readonly said = new Set<string>();
+  // Settled marks that storage refused, kept for this page's life instead, with a failure's
+  // alert not yet told.
+  private readonly unkeptMarks = new Map<string, { owner: string; alert: string | null }>();
   private downloadDir: string | null = null;
   private resolving = false;
   private readonly unseen: UnseenRecording | null;
@@ -69,6 +75,10 @@ export class MainWindowRecordings {
     this.drop(snapshot, recorded && recordingId(recorded.outputPath), now);
     const { recordings, progress, claims } = snapshot;
     if (userId !== null) this.sayFailures(progress, userId);
+    this.dropUnreadable(snapshot.unreadable, userId);
+    for (const [id, mark] of this.unkeptMarks) {
+      if (!progress.has(id)) progress.set(id, { userId: mark.owner, settledAt: now });
+    }
     for (const [id, recording] of recordings) {
       if (this.running.has(id) || monotonic < (this.retryAt.get(id) ?? -Infinity)) continue;
       const popupHolds =
@@ -93,8 +103,28 @@ export class MainWindowRecordings {
     for (const [id, record] of progress) {
       if (record.alert === undefined || record.userId !== userId) continue;
       const { alert, ...said } = record;
-      writeProgress(this.ports.store, id, said);
+      // Told once: a mark that cannot lose its alert is kept here instead.
+      if (!kept(() => writeProgress(this.ports.store, id, said))) {
+        this.unkeptMarks.set(id, { owner: userId, alert: null });
+      }
       this.ports.alert(alert);
+    }
+    for (const mark of this.unkeptMarks.values()) {
+      if (mark.alert === null || mark.owner !== userId) continue;
+      const { alert } = mark;
+      mark.alert = null;
+      this.ports.alert(alert);
+    }
+  }
+
+  // A hand-over that cannot be read is told to its owner once, or dropped when it names none;
+  // its MP3, named by its id, stays in Downloads.
+  private dropUnreadable(unreadable: RecordingSnapshot["unreadable"], userId: string | null) {
+    for (const [id, owner] of unreadable) {
+      if (owner !== null && owner !== userId) continue;
+      removeHandover(this.ports.store, id);
+      if (owner === null) console.error("❌ Dropped a stored recording that cannot be read and names no owner:", id);
+      else this.ports.alert(failureAlert(new Error("Its stored record cannot be read"), id, false));
     }
   }
 
@@ -113,7 +143,7 @@ export class MainWindowRecordings {
     for (const id of ownerless) {
       if (claims.has(id)) continue;
       const claim = { userId, timestamp: now };
-      writeClaim(this.ports.store, id, claim);
+      if (!kept(() => writeClaim(this.ports.store, id, claim))) continue;
       claims.set(id, claim);
       console.log("👤 The recording belongs to", userId);
     }
@@ -150,7 +180,11 @@ export class MainWindowRecordings {
     this.running.add(id);
     try {
       const done = progressFields(progress ?? recording.progress);
-      if (!progress) writeProgress(store, id, { userId: owner, ...done });
+      // Nothing is done for a recording that the other window cannot know is taken.
+      if (!progress && !kept(() => writeProgress(store, id, { userId: owner, ...done }))) {
+        this.retryAt.set(id, this.ports.monotonic() + retryMs);
+        return;
+      }
       let job = this.jobs.get(id);
       if (job?.owner !== owner) {
         const monotonic = this.ports.monotonic();
@@ -189,8 +223,8 @@ export class MainWindowRecordings {
       // the database.
       const reason = outcome.reason === "session" || outcome.reason === "database" ? outcome.reason : undefined;
       if (this.waitShown.get(job.id) !== reason) {
-        this.waitShown.set(job.id, reason);
-        writeProgress(store, job.id, { userId: job.owner, ...progressFields(job), ...(reason && { waiting: reason }) });
+        const record = { userId: job.owner, ...progressFields(job), ...(reason && { waiting: reason }) };
+        if (kept(() => writeProgress(store, job.id, record))) this.waitShown.set(job.id, reason);
       }
       return;
     }
@@ -202,15 +236,18 @@ export class MainWindowRecordings {
     const failed = outcome.kind === "failed";
     if (failed) console.error("❌ Failed to process recording:", outcome.failure);
     const failure = failed ? outcome.failure : undefined;
-    const alert = writeSettled(this.ports, job.id, job.owner, {
+    const settled = writeSettled(this.ports, job.id, job.owner, {
       audioPath: job.audioPath,
       failure,
       failed,
       consoleHint: false,
     });
+    if (!settled.kept) {
+      this.unkeptMarks.set(job.id, { owner: job.owner, alert: settled.tellNow ? null : settled.alert });
+    }
     removeHandover(store, job.id);
     recordingSettled(job.noteTitle);
-    if (alert !== null) this.ports.alert(alert);
+    if (settled.tellNow) this.ports.alert(settled.alert!);
   }
 
   private sayOnce(line: string, say: () => void) {
@@ -227,8 +264,11 @@ export function processInMainWindow(job: Job, ports: PipelinePorts, persisted = 
     ports,
     lines: mainLines,
     persist: (current) => {
-      writeProgress(ports.store, current.id, { userId: current.owner, ...progressFields(current) });
+      if (!kept(() => writeProgress(ports.store, current.id, { userId: current.owner, ...progressFields(current) }))) {
+        return false;
+      }
       persisted();
+      return true;
     },
     holds: () => true,
     reference: () => new Date(ports.now()),

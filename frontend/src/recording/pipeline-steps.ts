@@ -35,6 +35,13 @@ export function withinLimit<T>(work: Promise<T>, limitMs = transcriptionLimitMs,
 export const isSessionRefusal = (failure: unknown) =>
   /JWT error|Invalid token/.test(failure instanceof Error ? failure.message : String(failure));
 
+// The native side's answers to a save that the database cancelled (its statement timeout) or
+// never ran (no connection came free): nothing was committed.
+export const isUnsaved = (failure: unknown) =>
+  /canceling statement due to statement timeout|pool timed out while waiting for an open connection/.test(
+    failure instanceof Error ? failure.message : String(failure),
+  );
+
 export function noteRequest(title: string, transcript: string): CreateNoteRequest {
   return { title, content: transcript, tags: noteTags, color: "#E0F2FE", is_favorite: false };
 }
@@ -67,6 +74,3 @@ export function failureAlert(failure: unknown, audioPath: string, consoleHint: b
   const hint = consoleHint ? "\n\nCheck console for details." : "";
   return `Recording processing failed:\n${failureMessage(failure)}${hint}\n\n${keptIn(audioPath)}`;
 }
-
-export const handoverRefusedAlert = (audioPath: string) =>
-  `The recording could not be handed over to the main window. ${keptIn(audioPath)}`;

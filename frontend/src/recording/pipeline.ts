@@ -18,11 +18,12 @@ import {
   failureAlert,
   isRecordingNote,
   isSessionRefusal,
+  isUnsaved,
   noteRequest,
   StepTimeout,
   uploadFile,
 } from "./pipeline-steps";
-import { readInProgress, writeProgress } from "./records";
+import { kept, readInProgress, writeProgress } from "./records";
 
 // The pipeline that turns a stopped recording into its owner's note, shared by both windows:
 // read the file back, upload it for transcription, save the note, insert the document.
@@ -66,8 +67,9 @@ export async function failureStands(ports: PipelinePorts): Promise<boolean> {
 }
 
 // Why a recording waits: its owner's session ("owner": signed out or another user; "session":
-// to be renewed), the pop-up's stop, a save under way, the database, or a step that timed out.
-export type WaitReason = "owner" | "session" | "stopping" | "saving" | "database" | "timeout";
+// to be renewed), the pop-up's stop, a save under way, the database, a step that timed out, or
+// storage that refused the progress.
+export type WaitReason = "owner" | "session" | "stopping" | "saving" | "database" | "timeout" | "storage";
 
 export type Outcome =
   | { kind: "saved" }
@@ -80,8 +82,9 @@ export type Outcome =
 export interface PipelineRun {
   ports: PipelinePorts;
   lines: PipelineLines;
-  // Keeps the job's progress in the window's own record of the recording.
-  persist(job: Job): void;
+  // Keeps the job's progress in the window's own record of the recording; false when storage
+  // refused it, and the run then stops before its next step acts.
+  persist(job: Job): boolean;
   // False once the recording is no longer this run's to act on.
   holds(): boolean;
   // The time the document is dated by.
@@ -113,24 +116,39 @@ function refused(failure: unknown, job: Job, session: Session): Outcome {
 }
 const abandoned: Outcome = { kind: "abandoned" };
 
+function unkept(): Outcome {
+  console.warn("⚠️ Storage refused the recording's progress; the recording is taken up again");
+  return waiting("storage", retryMs);
+}
+
+// A run's end as its settled mark keeps it: `alert` is a failure's text, to show now when
+// `tellNow` (its owner is signed in), else kept for the owner's next sign-in; `kept` is false
+// when storage refused the mark.
+export interface Settled {
+  alert: string | null;
+  tellNow: boolean;
+  kept: boolean;
+}
+
 // Writes the settled mark of a run that ended, which keeps a late copy of its hand-over from
-// being taken again. A failure is told to the recording's owner only: the alert is answered to
-// show now while the owner is signed in, else kept with the mark for the owner's next sign-in.
+// being taken again. A failure is told to the recording's owner only.
 export function writeSettled(
   ports: PipelinePorts,
   id: string,
   owner: string,
   ended: { audioPath: string; failure?: unknown; failed: boolean; consoleHint: boolean },
-): string | null {
+): Settled {
   const alert = ended.failed ? failureAlert(ended.failure, ended.audioPath, ended.consoleHint) : null;
-  const told = alert !== null && ports.session().userId === owner;
-  writeProgress(ports.store, id, {
-    userId: owner,
-    settledAt: ports.now(),
-    ...(ended.failed && { failed: true }),
-    ...(alert !== null && !told && { alert }),
-  });
-  return told ? alert : null;
+  const tellNow = alert !== null && ports.session().userId === owner;
+  const stored = kept(() =>
+    writeProgress(ports.store, id, {
+      userId: owner,
+      settledAt: ports.now(),
+      ...(ended.failed && { failed: true }),
+      ...(alert !== null && !tellNow && { alert }),
+    }),
+  );
+  return { alert, tellNow, kept: stored };
 }
 
 // Still the session the native side confirmed for the owner.
@@ -193,7 +211,7 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
       }
       job.verifiedToken = session.token;
       // Kept, so that the recording no longer shows as waiting.
-      run.persist(job);
+      if (!run.persist(job)) return unkept();
       console.log("✅ Session valid");
       return null;
     }
@@ -218,8 +236,7 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
       lines.transcribed(transcript);
       if (!run.holds()) return abandoned;
       job.transcript = transcript;
-      run.persist(job);
-      return null;
+      return run.persist(job) ? null : unkept();
     }
     case "create-note": {
       console.log("👤 Step 3: Getting user info...");
@@ -228,7 +245,11 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
       job.savingAt = ports.now();
       job.savingSinceMono = ports.monotonic();
       delete job.lookedMono;
-      run.persist(job);
+      // A save that no other window can know of is not made.
+      if (!run.persist(job)) {
+        forgetSaving(job);
+        return unkept();
+      }
       try {
         await limited(ports, ports.createNote(job.owner, noteRequest(job.noteTitle, job.transcript!)));
       } catch (failure) {
@@ -236,10 +257,16 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
         // The session was refused (expired, or no longer the owner's): nothing was saved.
         if (isSessionRefusal(failure)) {
           const changed = !confirmed(job, ports.session());
-          delete job.savingAt;
+          forgetSaving(job);
           job.verifiedToken = null;
-          run.persist(job);
+          if (!run.persist(job)) return unkept();
           return changed ? waiting("owner") : refused(failure, job, session);
+        }
+        // The database cancelled the save, or never ran it: nothing was saved.
+        if (isUnsaved(failure)) {
+          console.warn("⏳ The database did not save the note; it is saved again:", failure);
+          forgetSaving(job);
+          return run.persist(job) ? waiting("database", retryMs) : unkept();
         }
         // The save may have committed all the same, or commit later: its note is looked for
         // before another is made.
@@ -247,8 +274,7 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
       }
       if (!run.holds()) return abandoned;
       lines.noteSaved();
-      markNoted(job, run);
-      return null;
+      return markNoted(job, run);
     }
     case "find-note": {
       console.log("🔎 Looking for the note of a save that was under way:", job.noteTitle);
@@ -263,25 +289,24 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
       if (!run.holds()) return abandoned;
       if (notes.some((note) => isRecordingNote(note, job.noteTitle, job.transcript!))) {
         console.log("✅ The note was saved before");
-        markNoted(job, run);
-        return null;
+        return markNoted(job, run);
       }
       if (!savingSettled(job, ports.monotonic())) {
         job.lookedMono = ports.monotonic();
         return waiting("saving", savingLookMs);
       }
-      delete job.savingAt;
-      delete job.savingSinceMono;
-      delete job.lookedMono;
-      run.persist(job);
-      return null;
+      forgetSaving(job);
+      return run.persist(job) ? null : unkept();
     }
     case "insert-document": {
       console.log("🔍 Step 5: Inserting to RAG...");
       // Marked sent before it goes, so that no window sends it again; a failed insert leaves
       // the note, and the recording ends as a success.
       job.document = "sent";
-      run.persist(job);
+      if (!run.persist(job)) {
+        delete job.document;
+        return unkept();
+      }
       try {
         const metadata = documentMetadata(run.reference(job));
         const inserted = await limited(ports, ports.insertDocument(job.owner, job.transcript!, metadata));
@@ -291,15 +316,21 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
       }
       console.log("✅ Document inserted to RAG");
       console.log("🎉 Workflow completed successfully!");
-      if (run.holds()) run.persist(job);
+      if (run.holds() && !run.persist(job)) return unkept();
       return null;
     }
   }
   return null;
 }
 
-function markNoted(job: Job, run: PipelineRun) {
+function markNoted(job: Job, run: PipelineRun): Outcome | null {
   delete job.savingAt;
   job.noted = true;
-  run.persist(job);
+  return run.persist(job) ? null : unkept();
+}
+
+function forgetSaving(job: Job) {
+  delete job.savingAt;
+  delete job.savingSinceMono;
+  delete job.lookedMono;
 }

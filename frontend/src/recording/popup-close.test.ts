@@ -78,6 +78,7 @@ const rows: Record<string, Row> = {
     owner: "ann",
     async script(w, popup) {
       pressRecord(w, popup);
+      await w.runUntil(() => w.pendingCalls().includes("popup:start_desktop_recording"), 5000);
       w.closePopup();
     },
   },
@@ -88,11 +89,24 @@ const rows: Record<string, Row> = {
       w.closePopup();
     },
   },
-  "the pop-up's web process ends while it records": {
+  "the pop-up's web process ends twice while it records: the shell leaves it ended": {
     owner: "ann",
     async script(w, popup) {
       await recordFor2s(w, popup);
       w.crashPopup();
+      await w.wait(2000);
+      w.crashPopup();
+    },
+  },
+  "the pop-up's web process ends while it records: the page loads again and FINISH ends it": {
+    owner: "ann",
+    runsOnMs: 20_000,
+    async script(w, popup) {
+      await recordFor2s(w, popup);
+      w.crashPopup();
+      await w.wait(20_000);
+      expect(w.recorder.running).not.toBeNull();
+      await w.act(() => w.popup!.recordings.finish(noop));
     },
   },
   "an alert holds the pop-up when the window manager closes it": {
@@ -137,16 +151,24 @@ const rows: Record<string, Row> = {
       await w.act(() => w.popup!.recordings.finish(noop));
     },
   },
-  "the close is refused, as storage refuses the hand-over: the pop-up stays and makes the note": {
+  "storage refuses the pop-up's hand-over: the pop-up closes, and the main window makes the note": {
     owner: "ann",
-    keepsPopup: true,
     async script(w, popup) {
       await recordFor2s(w, popup);
       w.refusesWrite = (window, key) => window === "popup" && key.startsWith(`${storageKeys.audioToProcess}:`);
       w.requestPopupClose();
     },
     after(w) {
-      expect(w.alerts.map(({ window }) => window)).toEqual(["popup"]);
+      expect(w.alerts).toEqual([]);
+    },
+  },
+  "storage refuses the record of RECORD: nothing records, and the pop-up says so": {
+    owner: null,
+    keepsPopup: true,
+    async script(w, popup) {
+      w.refusesWrite = (window, key) => window === "popup" && key === storageKeys.recordingInProgress;
+      await expect(w.act(() => popup.record())).resolves.toBeUndefined();
+      expect(w.recorded).toEqual([]);
     },
   },
 };

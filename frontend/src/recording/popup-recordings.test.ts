@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import type { InvokeArgs } from "../services/bridge";
-import { RecordingService } from "../services/recording.service";
+import { recordingService } from "../services/recording.service";
 import { storageKeys } from "../services/storage";
 import { installFakeBridge, removeFakeBridge } from "../services/test-bridge";
 import { PopupRecordings } from "./popup-recordings";
@@ -23,7 +23,7 @@ let popup: PopupRecordings;
 
 beforeEach(async () => {
   localStorage.clear();
-  RecordingService.currentRecordingPath = null;
+  recordingService.currentRecordingPath = null;
   localStorage.setItem(storageKeys.authToken, "token-s3cr3t");
   localStorage.setItem(storageKeys.user, JSON.stringify(user));
   answers = {

@@ -4,7 +4,6 @@ import { type Job, leaseMs, leaseNeedsRefresh, leaseRuns } from "./lifecycle";
 import { noteTitle, recordingId } from "./names";
 import { type Outcome, type PipelinePorts, runPipeline, type WaitReason, writeSettled } from "./pipeline";
 import { popupLines } from "./pipeline-lines";
-import { handoverRefusedAlert } from "./pipeline-steps";
 import {
   hasProgress,
   progressFields,
@@ -18,8 +17,9 @@ import {
 export interface PopupPorts extends PipelinePorts {
   // Starts the recorder and keeps the running recording with its owner; answers the path.
   startRecording(owner: string | null): Promise<string>;
-  // Stops the recorder; answers the stopped recording's path.
-  stopRecording(): Promise<string>;
+  // Stops the recorder; answers the stopped recording's path. Unless `handedOver`, the record of
+  // the recording in progress stays for the main window, which then hands it over.
+  stopRecording(handedOver: boolean): Promise<string>;
   runningRecording(): Promise<RunningRecording | null>;
   setRecordingOwner(userId: string): void;
   notifyRecordingStarted(noteTitle: string): Promise<unknown>;
@@ -44,7 +44,7 @@ interface Held {
 }
 
 const notificationWaitMs = 200;
-const handedOnWaits: WaitReason[] = ["timeout", "session", "database"];
+const handedOnWaits: WaitReason[] = ["timeout", "session", "database", "storage"];
 
 // The pop-up's side of the recordings: RECORD keeps the owner with the recording in progress;
 // Stop and FINISH store the hand-over before they stop the recorder; a Stop recording is
@@ -85,11 +85,18 @@ export class PopupRecordings {
 
   // Stop: the pop-up processes the recording itself. Fails as the recorder's stop fails.
   async stop(): Promise<string> {
+    // A start under way is stopped once it has answered, so that its recording is handed over.
+    if (this.starting) await this.starting.catch(() => {});
     const current = this.current;
-    const held = current?.path ? this.hold(current.path, current.owner) : null;
+    let held = current?.path ? this.hold(current.path, current.owner) : null;
+    // A recording whose hand-over storage refused is left to the main window.
+    if (held && !held.stored) {
+      this.held.delete(held.id);
+      held = null;
+    }
     let path: string;
     try {
-      path = await this.stopOnce();
+      path = await this.stopOnce(held !== null || !current?.path || this.handedBefore(current.path));
     } catch (failure) {
       const running = await this.ports.isRecording();
       if (!running) this.current = null;
@@ -149,13 +156,14 @@ export class PopupRecordings {
     }
     const current = this.current;
     const handed: Held[] = [];
-    let refused: string | null = null;
+    // A recording whose hand-over storage refused still goes to the main window: by its lease's
+    // end when one was stored, else by its record of being in progress, which then stays.
     const handOver = (held: Held) => {
       console.log("📤 Sending audio path to main window for processing...");
       if (this.handOver(held)) {
         console.log("✅ Audio path saved to localStorage");
         handed.push(held);
-      } else refused = held.record.audioPath;
+      } else console.warn("⚠️ The main window takes the recording up without its hand-over:", held.id);
     };
     // Settled at once, so that a failed stop never goes unheard while the announcement runs.
     let stop: Promise<{ path: string } | { error: unknown }> | null = null;
@@ -163,7 +171,8 @@ export class PopupRecordings {
     if (current) {
       console.log("⏹️ Stopping recording before closing...");
       if (ownHeld) handOver(ownHeld);
-      stop = this.stopOnce().then(
+      const stored = ownHeld === null ? !current.path || this.handedBefore(current.path) : ownHeld.stored;
+      stop = this.stopOnce(stored).then(
         (path) => ({ path }),
         (error: unknown) => ({ error }),
       );
@@ -180,7 +189,7 @@ export class PopupRecordings {
     if (stopped && "path" in stopped) {
       console.log("✅ Recording stopped successfully:", stopped.path);
       this.current = null;
-      if (ownHeld) this.stopped(ownHeld);
+      if (ownHeld?.handedOver) this.stopped(ownHeld);
       onStopped();
     } else if (stopped) {
       // The main window stops it once its stop is overdue.
@@ -191,10 +200,6 @@ export class PopupRecordings {
       console.log("⏱️ Waited 200ms for notification propagation");
     }
     console.log("🚪 Closing window...");
-    if (refused !== null) {
-      this.ports.alert(handoverRefusedAlert(refused));
-      return;
-    }
     this.ports.closeWindow();
   }
 
@@ -234,9 +239,16 @@ export class PopupRecordings {
     return start;
   }
 
-  private stopOnce(): Promise<string> {
-    this.stopping ??= this.ports.stopRecording().finally(() => (this.stopping = null));
+  private stopOnce(handedOver: boolean): Promise<string> {
+    this.stopping ??= this.ports.stopRecording(handedOver).finally(() => (this.stopping = null));
     return this.stopping;
+  }
+
+  // The recording at the path was handed over, or settled, before this page started.
+  private handedBefore(audioPath: string): boolean {
+    const id = recordingId(audioPath);
+    const { store } = this.ports;
+    return store.read(handoverKey(storageKeys.audioToProcess, id)) !== null || hasProgress(store, id);
   }
 
   // The hand-over of the recording at the path, stored before its stop; null when it has one
@@ -271,10 +283,11 @@ export class PopupRecordings {
     return held;
   }
 
-  // Writes the record; a held one with a fresh lease. False when storage refused it.
-  private persist(held: Held): boolean {
+  // Writes the record (`next` when given); a held one with a fresh lease. False when storage
+  // refused it: the record then stays as last stored.
+  private persist(held: Held, next = held.record): boolean {
     const refreshed = this.ports.monotonic() + leaseMs;
-    const record = held.handedOver ? held.record : { ...held.record, leaseUntil: this.ports.now() + leaseMs };
+    const record = held.handedOver ? next : { ...next, leaseUntil: this.ports.now() + leaseMs };
     try {
       writeRecording(this.ports.store, held.id, record);
     } catch (error) {
@@ -334,10 +347,7 @@ export class PopupRecordings {
       this.sayOnce(`owner ${held.id}`, () => console.log("⏳ The recording waits for a user to sign in:", held.id));
       return;
     }
-    if (held.record.userId === null) {
-      held.record = { ...held.record, userId: owner };
-      this.persist(held);
-    }
+    if (held.record.userId === null && !this.persist(held, { ...held.record, userId: owner })) return;
     held.running = true;
     const { audioPath, noteTitle, timestamp } = held.record;
     if (held.job?.owner !== owner) {
@@ -355,10 +365,7 @@ export class PopupRecordings {
     }
     const job = held.job;
     const outcome = await runPopupPipeline(job, this.ports, {
-      persist: (progress) => {
-        held.record = withProgress(held.record, progress);
-        this.persist(held);
-      },
+      persist: (progress) => this.persist(held, withProgress(held.record, progress)),
       holds: () => this.holds(held),
     });
     held.running = false;
@@ -373,9 +380,10 @@ export class PopupRecordings {
       );
       // A recording that waits on a hung step, the owner's session or the database goes to the
       // main window, which shows why it waits: its lease is renewed no more here.
-      if (handedOnWaits.includes(outcome.reason) && this.holds(held) && this.handOver(held)) {
-        console.log("📤 The recording waits; the main window takes it over:", record.noteTitle);
-      }
+      if (!handedOnWaits.includes(outcome.reason) || !this.holds(held)) return;
+      if (this.handOver(held)) console.log("📤 The recording waits; the main window takes it over:", record.noteTitle);
+      // Acting no more, the pop-up lets the lease lapse: the main window then takes it over.
+      else this.abandon(held);
       return;
     }
     // A recording handed over, or taken over by the main window, gets nothing more from here.
@@ -388,14 +396,13 @@ export class PopupRecordings {
     if (failed) console.error("❌ Failed to process recording:", outcome.failure);
     const owner = held.job?.owner ?? record.userId;
     let alert: string | null = null;
-    try {
-      // Settled as the main window settles; an untold failure is told there later.
-      if (owner !== null) {
-        const failure = failed ? outcome.failure : undefined;
-        alert = writeSettled(this.ports, id, owner, { audioPath: record.audioPath, failure, failed, consoleHint: true });
-      }
-    } catch (error) {
-      console.error("❌ Could not keep the recording's progress:", error);
+    // Settled as the main window settles; an untold failure is told there later.
+    if (owner !== null) {
+      const failure = failed ? outcome.failure : undefined;
+      const ended = { audioPath: record.audioPath, failure, failed, consoleHint: true };
+      const settled = writeSettled(this.ports, id, owner, ended);
+      // A failure whose mark storage refused is told here, since no window could tell it later.
+      if (settled.tellNow || !settled.kept) alert = settled.alert;
     }
     this.ports.store.remove(handoverKey(storageKeys.audioToProcess, id));
     try {
@@ -430,7 +437,7 @@ export class PopupRecordings {
 }
 
 interface PopupRun {
-  persist: (job: Job) => void;
+  persist: (job: Job) => boolean;
   holds: () => boolean;
 }
 

@@ -5,6 +5,7 @@ import type { MainWindowPorts } from "./main-window-recordings";
 import type { PipelinePorts } from "./pipeline";
 import { StepTimeout, withinLimit } from "./pipeline-steps";
 import type { PopupPorts } from "./popup-recordings";
+import type { RecordingService } from "../services/recording.service";
 
 // The recording drivers' ports onto the page's clients and the native side. The clients load
 // when first needed, so that the pop-up's start carries no notes or agent client.
@@ -25,18 +26,37 @@ async function pipelinePorts(): Promise<PipelinePorts> {
     monotonic: () => performance.now(),
     limit: (work, limitMs) => withinLimit(work, limitMs, () => new StepTimeout(`No answer within ${limitMs / 1000} s`)),
     session: () => ({ userId: authService.signedInUser()?.id ?? null, token: authService.getToken() }),
-    readAudio: (path) => recordingService.readAudioFile(path),
+    ...recorderPorts(recordingService),
     transcribe: async (file) => withinLimit((await agentClient()).transcribeAndEnhance(file, "voice recording")),
     currentUser: (token) => authService.getCurrentUser(token),
     createNote: async (userId, request) => (await notesClient()).createNote(userId, request),
     notesOf: async (userId) => (await notesClient()).getNotes(userId),
     insertDocument: async (userId, text, metadata) => (await agentClient()).insertDocument(userId, text, metadata),
-    isRecording: () => recordingService.isRecording(),
-    stopRecorder: () => recordingService.stopRecorder(),
     alert: (text) => window.alert(text),
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     leaving: () => leaving,
   };
+}
+
+// The ports that go through the page's recording client.
+export function recorderPorts(service: RecordingService) {
+  return {
+    readAudio: (path: string) => service.readAudioFile(path),
+    isRecording: () => service.isRecording(),
+    stopRecorder: () => service.stopRecorder(),
+  } satisfies Partial<PipelinePorts>;
+}
+
+export function popupRecorderPorts(service: RecordingService) {
+  return {
+    ...recorderPorts(service),
+    startRecording: (owner) => service.startRecording(owner),
+    stopRecording: (handedOver) => service.stopRecording(handedOver),
+    runningRecording: () => service.runningRecording(),
+    setRecordingOwner: (userId) => service.setOwner(userId),
+    notifyRecordingStarted: (noteTitle) => service.notifyRecordingStarted(noteTitle),
+    notifyNoteCreated: (noteTitle) => service.notifyNoteCreated(noteTitle),
+  } satisfies Partial<PopupPorts>;
 }
 
 export async function mainWindowPorts(): Promise<MainWindowPorts> {
@@ -51,12 +71,7 @@ export async function popupPorts(closeWindow: () => void): Promise<PopupPorts> {
   const { recordingService } = await import("../services/recording.service");
   return {
     ...(await pipelinePorts()),
-    startRecording: (owner) => recordingService.startRecording(owner),
-    stopRecording: () => recordingService.stopRecording(),
-    runningRecording: () => recordingService.runningRecording(),
-    setRecordingOwner: (userId) => recordingService.setOwner(userId),
-    notifyRecordingStarted: (noteTitle) => recordingService.notifyRecordingStarted(noteTitle),
-    notifyNoteCreated: (noteTitle) => recordingService.notifyNoteCreated(noteTitle),
+    ...popupRecorderPorts(recordingService),
     closeWindow,
   };
 }

@@ -30,6 +30,8 @@ export interface StoredRecording {
 
 export interface RecordingSnapshot {
   recordings: Map<string, StoredRecording>;
+  // Hand-overs that cannot be read, by id: the owner each names, if any.
+  unreadable: Map<string, string | null>;
   progress: Map<string, RecordingProgressRecord>;
   announcements: Map<string, RecordingStartedRecord>;
   claims: Map<string, RecordingOwnerRecord>;
@@ -187,6 +189,7 @@ function readAll<T>(
   keys: string[],
   base: StorageKey,
   parse: (id: string, text: string) => T,
+  unreadable?: Map<string, string | null>,
 ): Map<string, T> {
   const prefix = handoverKey(base, "");
   const found = new Map<string, T>();
@@ -197,6 +200,7 @@ function readAll<T>(
     const id = key.slice(prefix.length);
     const value = parsedOnce(store, key, text, base, () => parse(id, text));
     if (value !== null) found.set(id, value);
+    else unreadable?.set(id, ownerNamed(text));
   }
   return found;
 }
@@ -208,14 +212,26 @@ export function readNoteCreated(store: KeyValueStore): Partial<NoteCreatedRecord
   return parsedOnce(store, storageKeys.noteCreated, text, storageKeys.noteCreated, () => parseNoteCreated(text));
 }
 
+// The user a record that cannot be used names as its owner, if any.
+function ownerNamed(text: string): string | null {
+  try {
+    const { userId } = fields(text);
+    return isText(userId) ? userId : null;
+  } catch {
+    return null;
+  }
+}
+
 // Every recording record in storage.
 export function readRecordings(store: KeyValueStore): RecordingSnapshot {
   const keys = store.keys();
   const present = new Set(keys);
   const cache = parsedByStore.get(store);
   for (const key of cache?.keys() ?? []) if (!present.has(key)) cache!.delete(key);
+  const unreadable = new Map<string, string | null>();
   return {
-    recordings: readAll(store, keys, storageKeys.audioToProcess, parseRecording),
+    recordings: readAll(store, keys, storageKeys.audioToProcess, parseRecording, unreadable),
+    unreadable,
     progress: readAll(store, keys, storageKeys.recordingProgress, (_, text) => parseProgress(text)),
     announcements: readAll(store, keys, storageKeys.recordingStarted, (_, text) => parseAnnouncement(text)),
     claims: readAll(store, keys, storageKeys.recordingOwner, (_, text) => parseClaim(text)),
@@ -279,6 +295,17 @@ export const removeClaim = (store: KeyValueStore, id: string) =>
 
 export const removeProgress = (store: KeyValueStore, id: string) =>
   store.remove(handoverKey(storageKeys.recordingProgress, id));
+
+// Whether the write went through; storage may refuse it (quota, a full disk).
+export function kept(write: () => void): boolean {
+  try {
+    write();
+    return true;
+  } catch (error) {
+    console.error("❌ Storage refused a recording's record:", error);
+    return false;
+  }
+}
 
 // A pipeline's end, done or failed; the latest one replaces any earlier.
 export function writeNoteCreated(store: KeyValueStore, record: NoteCreatedRecord) {

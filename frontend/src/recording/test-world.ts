@@ -1,16 +1,21 @@
+import { errorText } from "../services/bridge";
 import type { Note } from "../services/note.service";
-import { type KeyValueStore, storageKeys } from "../services/storage";
+import { RecordingService } from "../services/recording.service";
+import { type KeyValueStore, storageKeys, webStorage } from "../services/storage";
 import { MainWindowRecordings, type MainWindowPorts } from "./main-window-recordings";
-import { recordingId, recordingPath } from "./names";
+import { recordingId } from "./names";
 import type { PipelinePorts } from "./pipeline";
 import { StepTimeout } from "./pipeline-steps";
 import { PopupRecordings, type PopupPorts } from "./popup-recordings";
+import { popupRecorderPorts, recorderPorts } from "./ports";
 import { readInProgress } from "./records";
 
 // A simulated machine for the recording drivers: both windows' pages over one storage whose
 // two copies meet after a delay, the native side (recorder, accounts, notes) and the agent
-// service. Every call a page makes waits in a queue until the test completes it, so that a test
-// decides the order of events and can reload, close or sign out between any two of them.
+// service. Each page runs the real recording client and storage module over a bridge of its own
+// into this machine. Every call a page makes waits in a queue until the test completes it, so
+// that a test decides the order of events and can reload, close, sign out, end the program or
+// refuse a write between any two of them.
 
 export const downloads = "/home/ann/Downloads";
 const start = Date.UTC(2026, 0, 5, 9, 0, 0);
@@ -18,32 +23,45 @@ export const tickMs = 500;
 
 type WindowName = "main" | "popup";
 
-// One storage as the two windows see it: a write shows in the other window's copy once
-// `lagMs` have passed.
+// One storage as the two windows see it, as the engine keeps it: a write shows in the other
+// window's copy only, and only once `lagMs` have passed and the writer's script has given way.
 class SharedStorage {
   readonly copies = { main: new Map<string, string>(), popup: new Map<string, string>() };
   private readonly inFlight: { to: WindowName; key: string; text: string | null; at: number }[] = [];
+  private readonly areas: Record<WindowName, Storage>;
 
   constructor(
     private readonly world: World,
     public lagMs: number,
-  ) {}
+  ) {
+    this.areas = { main: this.area("main"), popup: this.area("popup") };
+  }
 
-  view(name: WindowName): KeyValueStore {
+  // The window's `localStorage`; a write that storage refuses throws as the engine's does.
+  private area(name: WindowName): Storage {
     const own = this.copies[name];
     const change = (key: string, text: string | null) => {
-      if (text !== null && this.world.refusesWrite?.(name, key)) throw new DOMException("full", "QuotaExceededError");
+      if (text !== null && this.world.refuses(name, key, text)) {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      }
       if (text === null) own.delete(key);
       else own.set(key, text);
       this.inFlight.push({ to: name === "main" ? "popup" : "main", key, text, at: this.world.mono + this.lagMs });
-      this.deliver();
     };
     return {
-      read: (key) => own.get(key) ?? null,
-      write: (key, text) => change(key, text),
-      remove: (key) => change(key, null),
-      keys: () => [...own.keys()],
+      get length() {
+        return own.size;
+      },
+      key: (index) => [...own.keys()][index] ?? null,
+      getItem: (key) => own.get(key) ?? null,
+      setItem: (key, text) => change(key, String(text)),
+      removeItem: (key) => change(key, null),
+      clear: () => [...own.keys()].forEach((key) => change(key, null)),
     };
+  }
+
+  view(name: WindowName): KeyValueStore {
+    return webStorage(() => this.areas[name]);
   }
 
   deliver() {
@@ -52,6 +70,17 @@ class SharedStorage {
       if (text === null) this.copies[to].delete(key);
       else this.copies[to].set(key, text);
     }
+  }
+
+  // The program ends: what was written is kept on disk, and both windows read it at the next
+  // start.
+  persist() {
+    for (const { to, key, text } of this.inFlight.splice(0)) {
+      if (text === null) this.copies[to].delete(key);
+      else this.copies[to].set(key, text);
+    }
+    this.copies.popup = new Map(this.copies.main);
+    this.areas.popup = this.area("popup");
   }
 }
 
@@ -70,7 +99,8 @@ class Page {
   // An alert holds the page's script: answers queue until it is dismissed.
   heldUntil = 0;
   readonly held: (() => void)[] = [];
-  currentPath: string | null = null;
+  // The page's recording client, made at its first use.
+  client: RecordingService | null = null;
 
   constructor(readonly window: WindowName) {}
 }
@@ -81,6 +111,8 @@ export interface Answers {
   refusedFrom?: WindowName;
   // Saves that commit and then answer an error (the connection lost after the commit).
   failedAfterCommit: number;
+  // Saves that the database does not commit, by the error they answer, the next ones made.
+  unsavedSaves: string[];
   // How long the next saves take (the pool waits for a connection), one entry a save.
   saveDelaysMs: number[];
   // Calls, by label, that never answer, the next ones made.
@@ -112,6 +144,7 @@ export class World {
   readonly answers: Answers = {
     refusedUploads: 0,
     failedAfterCommit: 0,
+    unsavedSaves: [],
     saveDelaysMs: [],
     hangs: new Map(),
     heldAnswers: new Set(),
@@ -132,9 +165,15 @@ export class World {
   stopFailures = 0;
   startFailures = 0;
   // Storage refuses the window's write of the key.
-  refusesWrite?: (window: WindowName, key: string) => boolean;
+  refusesWrite?: (window: WindowName, key: string, text: string) => boolean;
+  // Storage refuses the next write of each window named.
+  readonly refuseNext = new Set<WindowName>();
   // The pop-up's window stays with its page ended (its web process gone).
   popupPageEnded = false;
+  // When the shell last loaded the pop-up's page again after its web process ended.
+  private popupReloadedAt: number | null = null;
+  // Native calls made, by label.
+  readonly made: string[] = [];
   // When the shell closes the pop-up whose page did not take the close request.
   private closeFallbackAt: number | null = null;
   steps = 0;
@@ -142,6 +181,7 @@ export class World {
   readonly onStep = new Map<number, () => void>();
   private readonly calls: Call[] = [];
   private signIns = 0;
+  private outsideWrites = false;
   private nextNoteId = 1;
 
   main: { page: Page; recordings: MainWindowRecordings } | null = null;
@@ -153,72 +193,82 @@ export class World {
 
   // Pages.
 
+  refuses(window: WindowName, key: string, text: string): boolean {
+    if (this.outsideWrites) return false;
+    if (this.refuseNext.delete(window)) return true;
+    return this.refusesWrite?.(window, key, text) ?? false;
+  }
+
   openMain() {
     const page = new Page("main");
     const ports: MainWindowPorts = {
       ...this.pipelinePorts(page),
-      downloadDir: () =>
-        this.call(page, "downloads", () => {
-          if (this.downloadFailures-- > 0) throw "Failed to resolve the Downloads folder";
-          return downloads;
-        }),
+      downloadDir: () => this.downloadDir(page),
       popupPage: () =>
         this.call(page, "page_state", () => (this.popup ? "live" : this.popupPageEnded ? "ended" : "none")),
     };
     this.main = { page, recordings: new MainWindowRecordings(ports) };
   }
 
+  private downloadDir(page: Page) {
+    return this.call(page, "downloads", () => {
+      if (page.window === "main" && this.downloadFailures-- > 0) throw "Failed to resolve the Downloads folder";
+      return downloads;
+    });
+  }
+
+  // The page's recording client, over a bridge into this machine.
+  private recordingClient(page: Page): RecordingService {
+    if (page.client) return page.client;
+    const invoke = <T>(command: string, args?: Record<string, unknown>) =>
+      this.call(page, command, () => this.native(command, args) as T).catch((error: unknown) => {
+        throw errorText(error);
+      });
+    page.client = new RecordingService({
+      invoke,
+      downloadDir: () => this.downloadDir(page),
+      store: this.storage.view(page.window),
+      now: () => this.now,
+    });
+    return page.client;
+  }
+
+  // The recorder's commands.
+  private native(command: string, args?: Record<string, unknown>): unknown {
+    switch (command) {
+      case "start_desktop_recording": {
+        const path = args!.outputPath as string;
+        if (this.recorder.running) throw "Failed to start recording: busy (0x80070057)";
+        if (this.startFailures-- > 0) throw "Failed to start recording: no such device";
+        this.recorder.running = path;
+        this.recorder.files.set(path, "partial");
+        this.recorded.push(path);
+        return "Desktop recording started";
+      }
+      case "stop_desktop_recording":
+        return this.stopRecorder();
+      case "is_recording":
+        return this.recorder.running !== null;
+      case "read_audio_file": {
+        const path = args!.path as string;
+        const state = this.recorder.files.get(path);
+        if (!state) throw "Failed to read file: No such file or directory (os error 2)";
+        return btoa(`${recordingId(path)}|${state}`);
+      }
+      case "notify_recording_started":
+      case "notify_note_created":
+        return null;
+    }
+    throw `Unknown command: ${command}`;
+  }
+
   // Opens the pop-up; its look for a running recording is among the calls to complete.
   openPopup() {
     this.popupPageEnded = false;
     const page = new Page("popup");
-    const store = this.storage.view("popup");
     const ports: PopupPorts = {
       ...this.pipelinePorts(page),
-      startRecording: async (owner) => {
-        const path = recordingPath(downloads, new Date(this.now));
-        const before = store.read(storageKeys.recordingInProgress);
-        store.write(
-          storageKeys.recordingInProgress,
-          JSON.stringify({ outputPath: path, startedAt: this.now, pausedAt: null, pausedTotal: 0, userId: owner }),
-        );
-        try {
-          await this.call(page, "start_desktop_recording", () => {
-            if (this.recorder.running) throw "Failed to start recording: busy (0x80070057)";
-            if (this.startFailures-- > 0) throw "Failed to start recording: no such device";
-            this.recorder.running = path;
-            this.recorder.files.set(path, "partial");
-            this.recorded.push(path);
-          });
-        } catch (failure) {
-          if (before === null) store.remove(storageKeys.recordingInProgress);
-          else store.write(storageKeys.recordingInProgress, before);
-          throw failure;
-        }
-        page.currentPath = path;
-        return path;
-      },
-      stopRecording: async () => {
-        await this.call(page, "stop_desktop_recording", () => this.stopRecorder());
-        const path = page.currentPath;
-        page.currentPath = null;
-        store.remove(storageKeys.recordingInProgress);
-        if (path === null) throw new Error("Failed to stop recording: Error: No recording path found");
-        return path;
-      },
-      runningRecording: async () => {
-        const running = await this.call(page, "is_recording", () => this.recorder.running !== null);
-        const stored = readInProgress(store);
-        if (!running || !stored) return null;
-        page.currentPath = stored.outputPath;
-        return stored;
-      },
-      setRecordingOwner: (userId) => {
-        const stored = readInProgress(store);
-        if (stored) store.write(storageKeys.recordingInProgress, JSON.stringify({ ...stored, userId }));
-      },
-      notifyRecordingStarted: () => this.call(page, "notify_recording_started", () => null),
-      notifyNoteCreated: () => this.call(page, "notify_note_created", () => null),
+      ...popupRecorderPorts(this.recordingClient(page)),
       closeWindow: () => this.closePopup(),
     };
     const recordings = new PopupRecordings(ports);
@@ -237,10 +287,38 @@ export class World {
     }
   }
 
-  // The pop-up's web process ends; the window stays, empty.
+  // The pop-up's web process ends: the shell loads the page again, unless it did so within
+  // the last 10 s; the window then stays, empty.
   crashPopup() {
     this.closePopup();
-    this.popupPageEnded = true;
+    if (this.popupReloadedAt === null || this.mono - this.popupReloadedAt > reloadSpacingMs) {
+      this.popupReloadedAt = this.mono;
+      this.openPopup();
+    } else this.popupPageEnded = true;
+  }
+
+  // The program ends (a crash, a kill, the session's end): every page goes, the native side
+  // with it and the recorder stops where it was; storage is kept. `restart`: it is started
+  // again, with the pop-up opened at once when `popupAtOnce`.
+  endProgram({ restart = true, popupAtOnce = false } = {}) {
+    for (const page of [this.main?.page, this.popup?.page]) if (page) this.leave(page);
+    // The native side's calls end with it, answered or not.
+    this.calls.length = 0;
+    this.timers.length = 0;
+    this.main = null;
+    this.popup = null;
+    this.closeFallbackAt = null;
+    this.popupPageEnded = false;
+    this.popupReloadedAt = null;
+    // The file is cut off, and whole as far as it goes.
+    const cut = this.recorder.running;
+    if (cut && this.loseFileAtStop) this.recorder.files.delete(cut);
+    else if (cut) this.recorder.files.set(cut, "whole");
+    this.recorder.running = null;
+    this.storage.persist();
+    if (!restart) return;
+    this.openMain();
+    if (popupAtOnce) this.openPopup();
   }
 
   reloadMain() {
@@ -279,12 +357,22 @@ export class World {
 
   // Accounts: a sign-in stores a new token and the user in the main window's copy.
 
+  // Storage as the test sets it up, outside the recording code: never refused.
+  seed(window: WindowName, key: string, text: string) {
+    this.outsideWrites = true;
+    this.storage.view(window).write(key, text);
+    this.outsideWrites = false;
+  }
+
+  // The session's writes are the sign-in screen's, which storage never refuses here.
   signIn(userId: string) {
     const token = `token-${userId}-${++this.signIns}`;
     this.tokens.set(token, userId);
     const store = this.storage.view("main");
+    this.outsideWrites = true;
     store.write(storageKeys.authToken, token);
     store.write(storageKeys.user, JSON.stringify({ id: userId, username: userId }));
+    this.outsideWrites = false;
   }
 
   signOut() {
@@ -308,6 +396,7 @@ export class World {
   // The scheduler.
 
   private call<T>(page: Page, label: string, effect: () => T, delayMs = 0): Promise<T> {
+    this.made.push(label);
     const hangs = this.answers.hangs.get(label) ?? 0;
     if (hangs > 0) {
       this.answers.hangs.set(label, hangs - 1);
@@ -340,8 +429,8 @@ export class World {
 
   documentsOf = (userId: string) => this.documents.get(userId) ?? 0;
 
-  // What a recording left wrong once it ended: `notes` notes and at most one document for
-  // `owner`, none for anyone else, every call made while the owner was signed in, and nothing
+  // What the recordings left wrong once they ended: `notes` notes and at most as many documents
+  // for `owner`, none for anyone else, every call made while the owner was signed in, and nothing
   // left to do.
   ownerFaults(owner: string | null, notes: number): string[] {
     const found: string[] = [];
@@ -350,7 +439,7 @@ export class World {
       const expected = user === owner ? notes : 0;
       if (count !== expected) found.push(`${user} has ${count} notes, wanted ${expected}`);
       const documents = this.documentsOf(user);
-      if (documents > (user === owner ? 1 : 0)) found.push(`${user} has ${documents} documents`);
+      if (documents > expected) found.push(`${user} has ${documents} documents`);
     }
     for (const { what, signedIn } of this.actedFor) {
       if (signedIn !== owner) found.push(`${what} while ${signedIn} was signed in`);
@@ -362,6 +451,7 @@ export class World {
 
   // Completes the first call that may complete (the last when `lastFirst`); false when none may.
   async step(): Promise<boolean> {
+    this.storage.deliver();
     const due = (call: Call) => call.due <= this.mono;
     const ready = this.calls.filter(due);
     if (ready.length === 0) return false;
@@ -498,12 +588,7 @@ export class World {
           });
         }),
       session,
-      readAudio: (path) =>
-        this.call(page, "read_audio_file", () => {
-          const state = this.recorder.files.get(path);
-          if (!state) throw "Failed to read file: No such file or directory (os error 2)";
-          return btoa(`${recordingId(path)}|${state}`);
-        }),
+      ...recorderPorts(this.recordingClient(page)),
       transcribe: async (file) => {
         this.actedFor.push({ what: "upload", signedIn: session().userId });
         const [name, state] = (await file.text()).split("|");
@@ -529,12 +614,14 @@ export class World {
         this.actedFor.push({ what: "note", signedIn: session().userId });
         const token = session().token;
         const delayMs = this.answers.saveDelaysMs.shift() ?? 0;
+        const unsaved = this.answers.unsavedSaves.shift();
         return this.call(
           page,
           "create_note",
           () => {
             asUser(token, userId);
             database("create_note");
+            if (unsaved) throw unsaved;
             const note = {
               id: this.nextNoteId++,
               title: request.title,
@@ -563,8 +650,6 @@ export class World {
           return true;
         });
       },
-      isRecording: () => this.call(page, "is_recording", () => this.recorder.running !== null),
-      stopRecorder: () => this.call(page, "stop_desktop_recording", () => this.stopRecorder()),
       alert: (text) => {
         this.alerts.push({ window: page.window, text, signedIn: this.signedIn() });
       },
@@ -576,6 +661,7 @@ export class World {
 
 const agentCalls = ["transcribe", "insert_document"];
 const closeAnswerWaitMs = 3000;
+const reloadSpacingMs = 10_000;
 
 // Lets every answered call's continuation run to its next call.
 const flush = () => new Promise<void>((resolve) => setImmediate(resolve));

@@ -96,10 +96,19 @@ export interface KeyValueStore {
   keys(): string[];
 }
 
-export const storage: KeyValueStore = {
-  read: (key: string): string | null => localStorage.getItem(key),
-  // Throws when storage refuses the write (quota, disabled storage).
-  write: (key: string, text: string): void => localStorage.setItem(key, text),
-  remove: (key: string): void => localStorage.removeItem(key),
-  keys: (): string[] => Object.keys(localStorage),
-};
+// The key-value view of a web storage area, looked up at each call (the page's `localStorage`,
+// or a stand-in).
+export function webStorage(area: () => Storage): KeyValueStore {
+  return {
+    read: (key) => area().getItem(key),
+    // Throws when storage refuses the write (quota, disabled storage).
+    write: (key, text) => area().setItem(key, text),
+    remove: (key) => area().removeItem(key),
+    keys: () => {
+      const found = area();
+      return Array.from({ length: found.length }, (_, i) => found.key(i)).filter((key) => key !== null);
+    },
+  };
+}
+
+export const storage: KeyValueStore = webStorage(() => localStorage);

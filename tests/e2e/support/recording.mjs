@@ -1,6 +1,6 @@
 // Helpers of the recording tests: sound played into the test's PulseAudio sinks, the decoded
 // recordings, a signed-in user, the pop-up and its dialogs.
-import { execFile, spawn } from "node:child_process";
+import { execFile, execFileSync, spawn } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -159,3 +159,27 @@ export const captureConsole = (session) =>
     }`);
 
 export const consoleLines = (session) => session.execute(`return window.__lines || []`);
+
+// The program the driver started, by its process id.
+export function programPid(driver) {
+  const children = execFileSync("ps", ["-o", "pid=,comm=", "--ppid", String(driver.pid)]).toString();
+  const found = children.split("\n").map((line) => line.trim().split(/\s+/)).find(([, comm]) => comm === "wexo-ai");
+  if (!found) throw new Error("the driver runs no program");
+  return Number(found[0]);
+}
+
+// Ends the program at once, as a crash, a kill or the session's end would, and waits until it
+// is gone.
+export async function killProgram(driver) {
+  const pid = programPid(driver);
+  process.kill(pid, "SIGKILL");
+  for (let waited = 0; ; waited += 50) {
+    try {
+      process.kill(pid, 0);
+    } catch {
+      return;
+    }
+    if (waited > 10000) throw new Error("the program outlived SIGKILL");
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}

@@ -13,6 +13,7 @@ const noop = () => {};
 
 interface Scenario {
   owner: string;
+  // No recording becomes a note: each started one otherwise becomes one.
   fails?: boolean;
   // Uploads when nothing reloads or closes: a sign-out after the transcription uploads nothing
   // again.
@@ -20,6 +21,10 @@ interface Scenario {
   // Signed in at the start of the script, with both windows open.
   signedIn?: string | null;
   script(w: World): Promise<void>;
+  // What else is wrong once it ran undisturbed.
+  check?(w: World): string[];
+  // More than one recording, which the owner model of the session events does not follow.
+  recordings?: number;
 }
 
 type Popup = NonNullable<World["popup"]>["recordings"];
@@ -72,6 +77,15 @@ const ended = (end: "Stop" | "FINISH", setup: (w: World) => void): Scenario => (
     setup(w);
     await recordFor2s(w);
     await (end === "Stop" ? stop(w) : finish(w));
+  },
+});
+// RECORD for two seconds, then the program ends: `restart` starts it again.
+const cutOff = (restart: (w: World) => Promise<void>): Scenario => ({
+  owner: "ann",
+  uploads: 1,
+  async script(w) {
+    await recordFor2s(w);
+    await restart(w);
   },
 });
 // A step of either pipeline that never answers once.
@@ -145,12 +159,13 @@ const scenarios: Record<string, Scenario> = {
       w.recorder.files.set(audioPath, "whole");
       w.recorded.push(audioPath);
       w.pressed = { userId: null };
-      const main = w.storage.view("main");
-      main.write(
+      w.seed(
+        "main",
         "recording_started:1767603540000-k3j4h5g6",
         JSON.stringify({ noteTitle: "Note - 08:59:00", timestamp: w.now - 60_000, userId: null }),
       );
-      main.write(
+      w.seed(
+        "main",
         "audio_to_process:1767603540000-k3j4h5g6",
         JSON.stringify({ audioPath, noteTitle: "Note - 08:59:00", timestamp: w.now - 59_800, userId: null }),
       );
@@ -212,6 +227,24 @@ const scenarios: Record<string, Scenario> = {
       await recordFor2s(w);
       await finish(w);
     },
+  },
+  "FINISH, storage refuses every settled mark of the main window": {
+    ...ended("FINISH", (w) => (w.refusesWrite = (window, _, text) => window === "main" && text.includes('"settledAt"'))),
+    check: (w) => (w.made.filter((call) => call === "get_current_user").length > 1 ? ["the recording ran again"] : []),
+  },
+  "FINISH, the upload is refused and storage refuses every settled mark of the main window: told once": {
+    ...ended("FINISH", (w) => {
+      w.answers.refusedUploads = 99;
+      w.refusesWrite = (window, _, text) => window === "main" && text.includes('"settledAt"');
+    }),
+    fails: true,
+  },
+  "Stop, storage refuses every progress of the pop-up: the main window takes the recording over": {
+    ...ended("Stop", (w) => {
+      w.refusesWrite = (window, key, text) =>
+        window === "popup" && key.startsWith("audio_to_process:") && /"(transcript|savingAt|noted)"/.test(text);
+    }),
+    uploads: 2,
   },
   "Stop, then FINISH while the pop-up's document insert is under way": {
     owner: "ann",
@@ -277,6 +310,31 @@ const scenarios: Record<string, Scenario> = {
       w.jumpClock(-hourMs);
     },
   },
+  "FINISH, the database cancels the save by its statement timeout: saved again, without a look": {
+    ...ended("FINISH", (w) =>
+      w.answers.unsavedSaves.push("Failed to create note: canceling statement due to statement timeout"),
+    ),
+    check: (w) => (w.made.includes("get_notes") ? ["the note was looked for"] : []),
+  },
+  "RECORD, the program ends, and the pop-up is opened at once as it starts again": cutOff(async (w) =>
+    w.endProgram({ popupAtOnce: true }),
+  ),
+  "RECORD, the program ends, and the pop-up is opened 8 s after it starts again": cutOff(async (w) => {
+    w.endProgram();
+    await w.wait(8000);
+    w.openPopup();
+  }),
+  "RECORD, the program ends, and RECORD again at once as it starts again, then FINISH": {
+    owner: "ann",
+    uploads: 2,
+    recordings: 2,
+    async script(w) {
+      await recordFor2s(w);
+      w.endProgram({ popupAtOnce: true });
+      await recordFor2s(w);
+      await finish(w);
+    },
+  },
   "Stop, the file is gone before it is read": {
     owner: "ann",
     fails: true,
@@ -304,6 +362,11 @@ const pageEvents: Record<string, Event> = {
   "the clock is set forward an hour": (w) => w.jumpClock(hourMs),
   "the clock is set back an hour": (w) => w.jumpClock(-hourMs),
   "the windows' answers cross from then on": (w) => (w.lastFirst = true),
+  "the pop-up's web process ends": (w) => w.crashPopup(),
+  "the program ends and starts again": (w) => w.endProgram(),
+  "the program ends and starts again with the pop-up opened at once": (w) => w.endProgram({ popupAtOnce: true }),
+  "storage refuses the main window's next write": (w) => w.refuseNext.add("main"),
+  "storage refuses the pop-up's next write": (w) => w.refuseNext.add("popup"),
 };
 
 // Sign-ins run with copies that meet at once: a pop-up whose copy lags behind a sign-in made
@@ -355,41 +418,55 @@ function faults(w: World, scenario: Scenario, { undisturbed = false, pagesKept =
   if (undisturbed && owner !== scenario.owner) found.push(`owned by ${owner}, wanted ${scenario.owner}`);
   const uploadsFault = undisturbed ? w.uploads !== scenario.uploads : pagesKept && w.uploads > scenario.uploads;
   if (uploadsFault) found.push(`${w.uploads} uploads, wanted ${scenario.uploads}`);
-  const wanted = scenario.fails || w.recorded.length === 0 ? 0 : 1;
+  const wanted = scenario.fails ? 0 : w.recorded.length;
   found.push(...w.ownerFaults(owner, wanted));
   if ([...w.notes.values()].flat().some((note) => note.content?.includes("(partial)"))) {
     found.push("a note was made of a file still being recorded");
   }
-  const [file] = w.recorded.map(recordingId);
-  const naming = w.alerts.filter((alert) => file && alert.text.includes(file));
-  if (wanted === 0 && w.recorded.length && naming.length !== 1) found.push(`alerts naming the file: ${JSON.stringify(w.alerts)}`);
-  if (wanted === 1 && w.alerts.length) found.push(`alerts: ${JSON.stringify(w.alerts)}`);
+  // A failed recording is told once; one whose file the recorder never began (the program ended
+  // during its start) may be told once too.
+  const files = new Set(w.recorded.map(recordingId));
+  const named = (file: string) => w.alerts.filter((alert) => alert.text.includes(file)).length;
+  for (const file of files) {
+    if (named(file) !== (scenario.fails ? 1 : 0)) found.push(`alerts naming ${file}: ${JSON.stringify(w.alerts)}`);
+  }
+  for (const { text } of w.alerts) {
+    const file = /mixed-audio-[\dTZ-]+\.mp3/.exec(text)?.[0];
+    if (!file || (!files.has(file) && named(file) > 1)) found.push(`alert: ${text}`);
+  }
+  if (undisturbed) found.push(...(scenario.check?.(w) ?? []));
   for (const alert of w.alerts) if (alert.signedIn !== owner) found.push(`an alert shown to ${alert.signedIn}`);
   return found;
 }
 
-beforeAll(() => {
-  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(noop);
-});
-afterAll(() => vi.restoreAllMocks());
+// The table with storage copies meeting after `lagMs`, in `parts` files that run side by side:
+// this file's `part` takes every `parts`-th event, and part 0 the undisturbed rows.
+export const describeLife = (lagMs: number, part: number, parts: number) =>
+  describe(`storage copies meeting after ${lagMs} ms`, () => {
+    beforeAll(() => {
+      for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(noop);
+    });
+    afterAll(() => vi.restoreAllMocks());
 
-describe.each([0, 700])("storage copies meeting after %i ms", (lagMs) => {
-  test.each(Object.entries(scenarios))("%s, undisturbed", async (_, scenario) => {
-    expect(faults(await live(scenario, lagMs), scenario, { undisturbed: true })).toEqual([]);
-  });
+    const undisturbed = part === 0 ? Object.entries(scenarios) : [];
+    test.each(undisturbed)("%s, undisturbed", async (_, scenario) => {
+      expect(faults(await live(scenario, lagMs), scenario, { undisturbed: true })).toEqual([]);
+    });
 
-  const events = { ...pageEvents, ...(lagMs === 0 && sessionEvents) };
-  const rows = Object.entries(scenarios).flatMap(([name, scenario]) =>
-    Object.entries(events).map(([eventName, event]) => [name, eventName, scenario, event] as const),
-  );
-  test.each(rows)("%s; %s between any two steps", async (_, eventName, scenario, event) => {
-    const steps = (await live(scenario, lagMs)).steps;
-    const pagesKept = eventName in sessionEvents;
-    const failed: string[] = [];
-    for (let at = 1; at <= steps; at++) {
-      const found = faults(await live(scenario, lagMs, { at, event }), scenario, { pagesKept });
-      if (found.length) failed.push(`after step ${at}: ${found.join("; ")}`);
-    }
-    expect(failed).toEqual([]);
+    const events = { ...pageEvents, ...(lagMs === 0 && sessionEvents) };
+    const rows = Object.entries(scenarios).flatMap(([name, scenario]) =>
+      Object.entries(events)
+        .filter(([eventName], i) => i % parts === part && !(scenario.recordings && eventName in sessionEvents))
+        .map(([eventName, event]) => [name, eventName, scenario, event] as const),
+    );
+    test.each(rows)("%s; %s between any two steps", async (_, eventName, scenario, event) => {
+      const steps = (await live(scenario, lagMs)).steps;
+      const pagesKept = eventName in sessionEvents;
+      const failed: string[] = [];
+      for (let at = 1; at <= steps; at++) {
+        const found = faults(await live(scenario, lagMs, { at, event }), scenario, { pagesKept });
+        if (found.length) failed.push(`after step ${at}: ${found.join("; ")}`);
+      }
+      expect(failed).toEqual([]);
+    });
   });
-});

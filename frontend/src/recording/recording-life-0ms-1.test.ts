@@ -1,0 +1,3 @@
+import { describeLife } from "./recording-life-table";
+
+describeLife(0, 0, 2);

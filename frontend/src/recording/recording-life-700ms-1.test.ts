@@ -1,0 +1,3 @@
+import { describeLife } from "./recording-life-table";
+
+describeLife(700, 0, 2);
