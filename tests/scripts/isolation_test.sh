@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # What another local account (nobody) reaches of the test services: the cluster refuses it as
 # either role, over TCP and through the socket; and, when the tests run in a network namespace
-# of their own, nothing listening there, a WebKitWebDriver started for this test and the cluster
-# included, answers it from the host's namespace. Runs as root under tests/support/services.sh.
+# of their own, nothing listening there answers it from the host's namespace: the cluster, a
+# WebKitWebDriver started for this test, and the program in the driver's session with the port
+# it opens for the driver. Runs as root under tests/support/services.sh.
+# Usage: isolation_test.sh <program>
 set -euo pipefail
+program=${1:?usage: isolation_test.sh <program>}
 [ "$(id -u)" = 0 ] || { echo "runs as root only, to act as nobody"; exit 77; }
 : "${PGPORT:?run under tests/support/services.sh}"
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a "$0" "$@"
 
 driver=""
-trap '[ -z "$driver" ] || kill "$driver" 2>/dev/null || true' EXIT
+data=$(mktemp -d)
+# The driver leads a group of its own, which the program it starts joins.
+trap '[ -z "$driver" ] || kill -- "-$driver" 2>/dev/null || true; rm -rf "$data"' EXIT
 failures=0
 check() {
   local what=$1; shift
@@ -40,9 +46,12 @@ check "the tests' network namespace is not the host's" \
   test "$(readlink /proc/self/ns/net)" != "$(readlink "${WEXO_HOST_NETWORK:?}")"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-WebKitWebDriver --port="$port" >/dev/null 2>&1 &
+# The program keeps its web storage apart from the other tests'.
+XDG_DATA_HOME="$data" XDG_CACHE_HOME="$data/cache" setsid WebKitWebDriver --port="$port" >/dev/null 2>&1 &
 driver=$!
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$port/status" && break; sleep 0.1; done
+curl -sf -o /dev/null -H 'content-type: application/json' "http://127.0.0.1:$port/session" -d "$(printf \
+  '{"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{"binary":"%s","args":["--automation"]}}}}' "$program")"
 
 # Whether nobody connects to the loopback port; a command before runuser (nsenter) may place it
 # in another namespace.
@@ -54,6 +63,7 @@ unreachable_from_host() { ! connects "$1" nsenter --net="$WEXO_HOST_NETWORK"; }
 check "nobody reaches the driver inside" connects "$port"
 check "nobody on the host does not reach the driver" unreachable_from_host "$port"
 check "nobody on the host does not reach the cluster" unreachable_from_host "$PGPORT"
+check "the program listens for the driver" grep -q '"wexo-ai"' <<<"$(ss -Hltnp)"
 for listening in $(ss -Hltn | awk '{ sub(/.*:/, "", $4); print $4 }' | sort -u); do
   check "nobody on the host does not reach port $listening" unreachable_from_host "$listening"
 done
