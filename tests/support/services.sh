@@ -19,12 +19,12 @@ if [ -z "${WEXO_TEST_NETWORK:-}" ]; then
       private "$(id -u)" "$(id -g)")
   fi
   if "${private[@]}" true 2>/dev/null; then
-    echo "test services: in a private network namespace"
+    echo "test services: in a private network namespace" >&2
     status=0
     WEXO_TEST_NETWORK=private WEXO_HOST_NETWORK=/proc/$$/ns/net "${private[@]}" "$0" "$@" || status=$?
     exit "$status"
   fi
-  echo "test services: unshare failed, so they run in the host's network namespace, on loopback only, where other local accounts reach their ports"
+  echo "test services: unshare failed, so they run in the host's network namespace, on loopback only, where other local accounts reach their ports" >&2
   export WEXO_TEST_NETWORK=host
 fi
 
