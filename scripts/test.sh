@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test against real services started for the run, with both
-# standard streams searched for secrets afterwards.
+# Installs, builds and runs every test against real services started for the run (in a network
+# namespace of their own where the machine allows one), with both standard streams searched for
+# secrets afterwards.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

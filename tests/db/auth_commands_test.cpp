@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A connection of the test's own that holds back every insert into `users` while it lives.
 class InsertBarrier {
   public:
-    InsertBarrier() : connection_(PQconnectdb(testing::database_url().c_str())) {
+    InsertBarrier() : connection_(PQconnectdb(testing::admin_database_url().c_str())) {
         EXPECT_EQ(PQstatus(connection_), CONNECTION_OK) << PQerrorMessage(connection_);
         run("BEGIN");
         run("LOCK TABLE users IN SHARE MODE");
@@ -266,7 +266,7 @@ struct SchemaRestore {
 TEST_F(AuthCommandsTest, AnUndecodableAccountRowIsADatabaseFailure) {
     const Json registered = ok("register", registration("ann", "ann@example.com", "pw"));
     const SchemaRestore restore{
-        db(), {"DELETE FROM users", "ALTER TABLE users ALTER COLUMN is_verified SET NOT NULL"}};
+        admin(), {"DELETE FROM users", "ALTER TABLE users ALTER COLUMN is_verified SET NOT NULL"}};
     exec("ALTER TABLE users ALTER COLUMN is_verified DROP NOT NULL");
     exec("UPDATE users SET is_verified = NULL");
 
@@ -278,7 +278,7 @@ TEST_F(AuthCommandsTest, AnUndecodableAccountRowIsADatabaseFailure) {
 }
 
 TEST_F(AuthCommandsTest, LoginReadsTheAccountWhateverExtraColumns) {
-    const SchemaRestore restore{db(), {"ALTER TABLE users DROP COLUMN IF EXISTS nickname"}};
+    const SchemaRestore restore{admin(), {"ALTER TABLE users DROP COLUMN IF EXISTS nickname"}};
     ok("register", registration("ann", "ann@example.com", "pw"));
     exec("ALTER TABLE users ADD COLUMN nickname integer DEFAULT 7");
     EXPECT_EQ(ok("login", sign_in("ann", "pw"))["user"]["username"], "ann");
@@ -289,7 +289,7 @@ TEST_F(AuthCommandsTest, LoginReadsTheAccountWhateverExtraColumns) {
 TEST_F(AuthCommandsTest, LoginSignsInTheAccountTheDatabaseMatchedByAPaddedName) {
     const std::string id =
         ok("register", registration("ann", "ann@example.com", "pw"))["user"]["id"];
-    const SchemaRestore restore{db(), {"ALTER TABLE users ALTER COLUMN username TYPE text"}};
+    const SchemaRestore restore{admin(), {"ALTER TABLE users ALTER COLUMN username TYPE text"}};
     exec("ALTER TABLE users ALTER COLUMN username TYPE char(12)");
     EXPECT_EQ(ok("login", sign_in("ann", "pw"))["user"]["id"], id);
 }

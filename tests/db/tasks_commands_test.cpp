@@ -255,7 +255,7 @@ TEST_F(TasksCommandsTest, PositionUpdatesStopAtTheFirstFailingElement) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused_by);
         std::optional<RefusedStatus> refusal;
-        if (c.trigger) refusal.emplace(*pool(), *c.trigger);
+        if (c.trigger) refusal.emplace(admin(), *c.trigger);
         std::vector<Json> ids;
         for (const char* title : {"one", "two", "three", "four", "five"})
             ids.push_back(create({{"title", title}, {"status", "backlog"}}).at("id"));

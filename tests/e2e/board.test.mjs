@@ -152,6 +152,7 @@ test("a save that fails shows the stored board again and loses no task", async (
   const start = await boardColumns(session);
   // The sequence counts the refused saves: it keeps its value when the refusal rolls back.
   sql(`CREATE SEQUENCE refused_moves;
+       GRANT USAGE ON SEQUENCE refused_moves TO wexo_app;
        CREATE FUNCTION refuse_moves() RETURNS trigger LANGUAGE plpgsql AS $$
          BEGIN PERFORM nextval('refused_moves'); RAISE EXCEPTION 'moves refused'; END $$;
        CREATE TRIGGER refuse_moves BEFORE UPDATE OF position ON tasks FOR EACH ROW EXECUTE FUNCTION refuse_moves();`);

@@ -6,39 +6,47 @@ namespace wexo::testing {
 
 namespace {
 
-std::shared_ptr<DatabasePool> shared_pool() {
-    static const std::shared_ptr<DatabasePool> pool = [] {
-        auto connected = DatabasePool::connect(database_url());
-        if (!connected)
-            ADD_FAILURE() << "cannot connect to the test database: " << connected.error();
-        return connected ? *connected : nullptr;
-    }();
-    return pool;
+std::string url_of(const char* variable) {
+    const char* url = std::getenv(variable);
+    if (!url)
+        ADD_FAILURE() << variable << " is not set: run the tests under tests/support/services.sh";
+    return url ? url : "";
+}
+
+std::shared_ptr<DatabasePool> open_pool(const std::string& url) {
+    auto connected = DatabasePool::connect(url);
+    if (!connected) ADD_FAILURE() << "cannot connect to the test database: " << connected.error();
+    return connected ? *connected : nullptr;
 }
 
 }  // namespace
 
 std::string database_url() {
-    const char* url = std::getenv("DATABASE_URL");
-    if (!url)
-        ADD_FAILURE() << "DATABASE_URL is not set: run the tests under tests/support/services.sh";
-    return url ? url : "";
+    return url_of("DATABASE_URL");
+}
+
+std::string admin_database_url() {
+    return url_of("WEXO_ADMIN_DATABASE_URL");
 }
 
 void DbTest::SetUp() {
-    pool_ = shared_pool();
+    static const std::shared_ptr<DatabasePool> program = open_pool(database_url());
+    static const std::shared_ptr<DatabasePool> administrator = open_pool(admin_database_url());
+    pool_ = program;
+    admin_ = administrator;
     ASSERT_NE(pool_, nullptr);
+    ASSERT_NE(admin_, nullptr);
     exec("TRUNCATE users, notes, tasks, mcp_auth RESTART IDENTITY CASCADE");
 }
 
 std::uint64_t DbTest::exec(std::string_view sql, const std::vector<Param>& params) {
-    auto affected = pool_->execute(sql, params);
+    auto affected = admin_->execute(sql, params);
     EXPECT_TRUE(affected) << sql << ": " << affected.error();
     return affected ? *affected : 0;
 }
 
 std::vector<Row> DbTest::query(std::string_view sql, const std::vector<Param>& params) {
-    auto rows = pool_->fetch_all(sql, params);
+    auto rows = admin_->fetch_all(sql, params);
     EXPECT_TRUE(rows) << sql << ": " << rows.error();
     return rows ? std::move(*rows) : std::vector<Row>{};
 }

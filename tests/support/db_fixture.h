@@ -12,17 +12,23 @@
 
 namespace wexo::testing {
 
-// $DATABASE_URL, as the test services export it; fails the test when it is unset.
+// $DATABASE_URL, the program's role, as the test services export it; fails the test when it is
+// unset.
 std::string database_url();
+// $WEXO_ADMIN_DATABASE_URL, the administrative role of the same database.
+std::string admin_database_url();
 
-// A test against the real database: one pool per test program, connected to $DATABASE_URL,
-// and the four tables emptied (ids restarted) before each test.
+// A test against the real database: one pool per test program connected as the program's role
+// ($DATABASE_URL), which the commands under test use, and one as the administrative role, which
+// the fixture's own statements use; the four tables are emptied (ids restarted) before each test.
 class DbTest : public ::testing::Test {
   protected:
     void SetUp() override;
 
     DatabasePool& db() { return *pool_; }
     const std::shared_ptr<DatabasePool>& pool() { return pool_; }
+    // For what the program may not do, such as changing the schema.
+    DatabasePool& admin() { return *admin_; }
 
     // Runs a statement that must succeed; the number of rows it affected.
     std::uint64_t exec(std::string_view sql, const std::vector<Param>& params = {});
@@ -35,6 +41,7 @@ class DbTest : public ::testing::Test {
 
   private:
     std::shared_ptr<DatabasePool> pool_;
+    std::shared_ptr<DatabasePool> admin_;
 };
 
 }  // namespace wexo::testing

@@ -1,5 +1,7 @@
 // A small W3C WebDriver client for the end-to-end tests: starts WebKitWebDriver on a free port
-// and drives the program named by WEXO_BINARY through it.
+// and drives the program named by WEXO_BINARY through it. The driver asks for no credentials and
+// a new session may start any executable, so the tests run in the network namespace of their own
+// that services.sh makes, out of other accounts' reach.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
