@@ -13,6 +13,7 @@
 #include "auth/token_codec.h"
 #include "common/base64.h"
 #include "database/database.h"
+#include "database_urls.h"
 #include "settings/settings.h"
 #include "turns.h"
 
@@ -59,8 +60,12 @@ std::string run_prefix() {
     return "bench" + std::to_string(random()) + "_";
 }
 
-void remove_accounts(DatabasePool& pool, const std::string& prefix) {
-    (void)pool.execute("DELETE FROM users WHERE username LIKE $1", {Param::text(prefix + "%")});
+// Through the administrative role: the program's own may not delete accounts.
+void remove_accounts(const std::string& prefix) {
+    auto admin = DatabasePool::connect(bench::admin_database_url());
+    if (!admin) return;
+    (void)(*admin)->execute("DELETE FROM users WHERE username LIKE $1",
+                            {Param::text(prefix + "%")});
 }
 
 // Each command in turns with libargon2 alone at the same costs (allocating its work area
@@ -80,7 +85,7 @@ void BM_Register(benchmark::State& state) {
     turns.add("libargon2", argon2id_hash_alone);
     for (auto _ : state) turns.run_each();
     turns.report(state);
-    remove_accounts(*pool, prefix);
+    remove_accounts(prefix);
 }
 BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -107,7 +112,7 @@ void BM_Login(benchmark::State& state) {
         turns.run_each();
     }
     turns.report(state);
-    remove_accounts(*pool, name);
+    remove_accounts(name);
 }
 BENCHMARK(BM_Login)->Arg(0)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(40);
 

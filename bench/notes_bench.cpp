@@ -9,6 +9,7 @@
 
 #include "auth/auth.h"
 #include "database/database.h"
+#include "database_urls.h"
 #include "inline_app.h"
 #include "lib/dispatch.h"
 #include "plain_libpq_notes.h"
@@ -24,11 +25,8 @@ namespace {
 
 constexpr int kNotes = 1000;
 
-std::string database_url() {
-    const char* url = std::getenv("DATABASE_URL");
-    if (!url) throw std::runtime_error("DATABASE_URL is not set");
-    return url;
-}
+using bench::admin_database_url;
+using bench::database_url;
 
 struct Fixture {
     InlineApp app;
@@ -43,8 +41,12 @@ struct Fixture {
         const auto must = [](auto result) {
             if (!result) throw std::runtime_error(result.error());
         };
-        must(pool->execute("DELETE FROM notes WHERE user_id = $1", {Param::text(user_id)}));
-        must(pool->execute("DELETE FROM users WHERE id = $1", {Param::text(user_id)}));
+        {
+            auto admin = DatabasePool::connect(admin_database_url());
+            if (!admin) throw std::runtime_error(admin.error());
+            must((*admin)->execute("DELETE FROM notes WHERE user_id = $1", {Param::text(user_id)}));
+            must((*admin)->execute("DELETE FROM users WHERE id = $1", {Param::text(user_id)}));
+        }
         must(pool->execute(
             "INSERT INTO users (id, email, username, password, is_verified, is_active) "
             "VALUES ($1, 'bench@example.com', 'bench', 'unused', false, true)",

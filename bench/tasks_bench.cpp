@@ -9,6 +9,7 @@
 
 #include "auth/auth.h"
 #include "database/database.h"
+#include "database_urls.h"
 #include "inline_app.h"
 #include "lib/dispatch.h"
 #include "turns.h"
@@ -26,11 +27,8 @@ constexpr const char* kUpdate =
     "WHERE id = $3 AND user_id = $4";
 constexpr const char* kStatuses[] = {"backlog", "this_week", "today", "done"};
 
-std::string database_url() {
-    const char* url = std::getenv("DATABASE_URL");
-    if (!url) throw std::runtime_error("DATABASE_URL is not set");
-    return url;
-}
+using bench::admin_database_url;
+using bench::database_url;
 
 struct Board {
     InlineApp app;
@@ -47,8 +45,12 @@ struct Board {
             if (!result) throw std::runtime_error(result.error());
             return std::move(*result);
         };
-        must(pool->execute("DELETE FROM tasks WHERE user_id = $1", {Param::text(user_id)}));
-        must(pool->execute("DELETE FROM users WHERE id = $1", {Param::text(user_id)}));
+        {
+            auto admin = DatabasePool::connect(admin_database_url());
+            if (!admin) throw std::runtime_error(admin.error());
+            must((*admin)->execute("DELETE FROM tasks WHERE user_id = $1", {Param::text(user_id)}));
+            must((*admin)->execute("DELETE FROM users WHERE id = $1", {Param::text(user_id)}));
+        }
         must(pool->execute(
             "INSERT INTO users (id, email, username, password, is_verified, is_active) "
             "VALUES ($1, 'board@example.com', 'board', 'unused', false, true)",
