@@ -129,7 +129,7 @@ const rows: Record<string, Row> = {
       w.signIn("bob");
     },
   },
-  "the pop-up's window goes while the recording's stored record cannot be read: stopped, left alone": {
+  "the pop-up's window goes while the recording's stored record cannot be read: stopped, the record dropped": {
     owner: null,
     async script(w, popup) {
       await recordFor2s(w, popup);
@@ -137,7 +137,7 @@ const rows: Record<string, Row> = {
       w.closePopup();
     },
     after(w) {
-      expect(w.storage.copies.main.get(storageKeys.recordingInProgress)).toBe("{not json");
+      expect(w.storage.copies.main.get(storageKeys.recordingInProgress)).toBeUndefined();
     },
   },
   "the pop-up reloads while it records: the recording goes on until FINISH": {

@@ -94,10 +94,11 @@ export class UnseenRecording {
         await this.ports.stopRecorder();
       }
       this.since = null;
-      // Read after the stop: a record that cannot be read is left alone.
+      // Read after the stop. A record that cannot be read names no owner and no file: it goes,
+      // so that nothing polls for it again.
       const recorded = readInProgress(this.ports.store);
       if (recorded) this.handOver(recorded, downloadDir);
-      else console.error("❌ The stopped recording's record cannot be read; it is left alone");
+      else this.drop();
     } catch (error) {
       this.sayOnce(`stop ${label}`, () =>
         console.error("❌ Could not hand over a recording that no window shows:", error),
@@ -126,6 +127,13 @@ export class UnseenRecording {
       return;
     }
     handOverStopped(this.ports.store, recorded, this.ports.now());
+  }
+
+  private drop() {
+    const text = this.ports.store.read(storageKeys.recordingInProgress);
+    if (text === null) return;
+    this.ports.store.remove(storageKeys.recordingInProgress);
+    console.error("❌ Dropped a stored recording that cannot be read and names no owner:", text);
   }
 
   private sayOnce(line: string, say: () => void) {
