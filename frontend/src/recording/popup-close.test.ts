@@ -36,6 +36,20 @@ const pressRecord = (w: World, popup: Popup) => {
   w.start(() => popup.record());
 };
 
+// The pop-up's page goes while it records and a new one is loaded: the recording goes on, and
+// FINISH in the new page ends it.
+const goesOnUntilFinish = (disturb: (w: World) => void): Row => ({
+  owner: "ann",
+  runsOnMs: 20_000,
+  async script(w, popup) {
+    await recordFor2s(w, popup);
+    disturb(w);
+    await w.wait(20_000);
+    expect(w.recorder.running).not.toBeNull();
+    await w.act(() => w.popup!.recordings.finish(noop));
+  },
+});
+
 const rows: Record<string, Row> = {
   "the window manager closes the pop-up while it records": {
     owner: "ann",
@@ -98,17 +112,8 @@ const rows: Record<string, Row> = {
       w.crashPopup();
     },
   },
-  "the pop-up's web process ends while it records: the page loads again and FINISH ends it": {
-    owner: "ann",
-    runsOnMs: 20_000,
-    async script(w, popup) {
-      await recordFor2s(w, popup);
-      w.crashPopup();
-      await w.wait(20_000);
-      expect(w.recorder.running).not.toBeNull();
-      await w.act(() => w.popup!.recordings.finish(noop));
-    },
-  },
+  "the pop-up's web process ends while it records: the page loads again and FINISH ends it":
+    goesOnUntilFinish((w) => w.crashPopup()),
   "an alert holds the pop-up when the window manager closes it": {
     owner: "ann",
     // The shell waits for the page to take the request first.
@@ -140,17 +145,8 @@ const rows: Record<string, Row> = {
       expect(w.storage.copies.main.get(storageKeys.recordingInProgress)).toBeUndefined();
     },
   },
-  "the pop-up reloads while it records: the recording goes on until FINISH": {
-    owner: "ann",
-    runsOnMs: 20_000,
-    async script(w, popup) {
-      await recordFor2s(w, popup);
-      w.reloadPopup();
-      await w.wait(20_000);
-      expect(w.recorder.running).not.toBeNull();
-      await w.act(() => w.popup!.recordings.finish(noop));
-    },
-  },
+  "the pop-up reloads while it records: the recording goes on until FINISH":
+    goesOnUntilFinish((w) => w.reloadPopup()),
   "storage refuses the pop-up's hand-over: the pop-up closes, and the main window makes the note": {
     owner: "ann",
     async script(w, popup) {

@@ -94,22 +94,8 @@ const hangs = (end: "Stop" | "FINISH", label: string) => ({
 });
 
 const scenarios: Record<string, Scenario> = {
-  "RECORD, FINISH": {
-    owner: "ann",
-    uploads: 1,
-    async script(w) {
-      await recordFor2s(w);
-      await finish(w);
-    },
-  },
-  "RECORD, Stop": {
-    owner: "ann",
-    uploads: 1,
-    async script(w) {
-      await recordFor2s(w);
-      await stop(w);
-    },
-  },
+  "RECORD, FINISH": ended("FINISH", noop),
+  "RECORD, Stop": ended("Stop", noop),
   "Stop, then FINISH while the pop-up uploads": {
     owner: "ann",
     uploads: 2,
