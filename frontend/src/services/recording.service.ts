@@ -1,5 +1,5 @@
 import { isRecordingPath, recordingId, recordingPath } from "../recording/names";
-import { readInProgress, writeRecording } from "../recording/records";
+import { kept, readInProgress, writeRecording } from "../recording/records";
 import { paused, resumed, startedStopwatch } from "../recording/stopwatch";
 import { handOverStopped } from "../recording/unseen-recording";
 import { errorText, invoke } from "./bridge";
@@ -38,11 +38,7 @@ export class RecordingService {
 
   // Best effort: a record that cannot be kept leaves the earlier one, which names the same file.
   private keep(record: RecordingInProgressRecord | null) {
-    try {
-      this.write(record);
-    } catch (error) {
-      console.warn("⚠️ Could not keep the recording's state:", error);
-    }
+    kept(() => this.write(record));
   }
 
   private write(record: RecordingInProgressRecord | null) {
@@ -91,12 +87,9 @@ export class RecordingService {
     }
   }
 
+  // Best effort: unmarked, the main window asks the recorder itself.
   private markStopped(record: AudioToProcessRecord) {
-    try {
-      writeRecording(this.page.store, recordingId(record.audioPath), record);
-    } catch (error) {
-      console.warn("⚠️ Could not mark the earlier recording stopped; the main window checks:", error);
-    }
+    kept(() => writeRecording(this.page.store, recordingId(record.audioPath), record));
   }
 
   // `handedOver`: the recording is handed over in storage already; otherwise its record of
