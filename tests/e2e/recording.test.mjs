@@ -20,6 +20,7 @@ import {
   powerSplit,
   press,
   recordDisabled,
+  recordOfferedAgain,
   shown,
   switchToPopup,
 } from "./support/recording.mjs";
@@ -420,7 +421,7 @@ test("a start that fails shows its alert in a dialog that can be answered", asyn
     assert.match(text, /^Failed to start recording: Error: Failed to start recording: Failed to start recording: .*0x80070057/);
     await acceptAlert(session);
     assert.equal(await shown(session, "Stop"), false);
-    assert.equal(await recordDisabled(session), false);
+    assert.equal(await recordOfferedAgain(session), true);
   } finally {
     await session.switchTo(main);
     await session.invoke("stop_desktop_recording");
@@ -447,7 +448,7 @@ test("a start whose record storage refuses records nothing, and the pop-up says 
     assert.match(text, /^Failed to start recording: .*Storage refused to keep the recording, so nothing is recorded$/);
     await acceptAlert(session);
     assert.equal(await shown(session, "Stop"), false);
-    assert.equal(await recordDisabled(session), false);
+    assert.equal(await recordOfferedAgain(session), true);
     assert.deepEqual(await session.invoke("is_recording"), { value: false });
   } finally {
     await session.execute(`Object.keys(localStorage).filter((key) => key.startsWith("filler:")).forEach((key) => localStorage.removeItem(key))`);

@@ -125,6 +125,13 @@ export async function button(session, name) {
 export const recordDisabled = (session) =>
   session.execute(`return [...document.querySelectorAll("button")].find((b) => b.textContent === "RECORD").disabled`);
 
+// Whether RECORD is offered again within a moment: the page renders it after the alert that held
+// it was answered.
+export const recordOfferedAgain = (session) =>
+  session
+    .waitFor(`return [...document.querySelectorAll("button")].find((b) => b.textContent === "RECORD")?.disabled === false`, 5000)
+    .then(() => true, () => false);
+
 export async function press(session, name) {
   const found = await button(session, name);
   await session.click(Object.values(found)[0]);
