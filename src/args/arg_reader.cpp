@@ -8,6 +8,16 @@ Result<std::string> ArgReader::text(std::string_view key) const {
     return read(key, &read_string);
 }
 
+Result<std::optional<std::string>> ArgReader::optional_text(std::string_view key) const {
+    const auto* args = std::get_if<Json>(&payload_);
+    if (args == nullptr || !args->is_object() || !args->contains(key)) {
+        return std::optional<std::string>();
+    }
+    auto value = text(key);
+    if (!value) return failure(std::move(value).error());
+    return std::optional<std::string>(std::move(*value));
+}
+
 Result<std::int32_t> ArgReader::i32(std::string_view key) const {
     return read(key, &read_i32);
 }

@@ -3,6 +3,7 @@
 // Reads one call's arguments by key and kind, with the call's error texts.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ class ArgReader {
         : command_(command), payload_(payload) {}
 
     Result<std::string> text(std::string_view key) const;
+    // The text under the key, or none when the arguments have no such key.
+    Result<std::optional<std::string>> optional_text(std::string_view key) const;
     Result<std::int32_t> i32(std::string_view key) const;
     template <class T>
     Result<T> request(std::string_view key) const {

@@ -75,6 +75,13 @@ struct Text {
     Result<std::string> read(const CallContext& call) const { return call.args.text(key); }
 };
 
+struct OptionalText {
+    std::string_view key;
+    Result<std::optional<std::string>> read(const CallContext& call) const {
+        return call.args.optional_text(key);
+    }
+};
+
 struct I32 {
     std::string_view key;
     Result<std::int32_t> read(const CallContext& call) const { return call.args.i32(key); }
@@ -257,9 +264,10 @@ const std::vector<Command>& commands() {
          command(mcp_auth::delete_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"})},
         {"toggle_task_completion",
          command(tasks::toggle_task_completion, Db{}, Token{}, I32{"taskId"}, UserId{})},
-        {"stop_desktop_recording", command(stop_desktop_recording)},
-        {"pause_desktop_recording", command(pause_desktop_recording)},
-        {"resume_desktop_recording", command(resume_desktop_recording)},
+        {"stop_desktop_recording", command(stop_desktop_recording, OptionalText{"outputPath"})},
+        {"pause_desktop_recording", command(pause_desktop_recording, OptionalText{"outputPath"})},
+        {"resume_desktop_recording", command(resume_desktop_recording, OptionalText{"outputPath"})},
+        {"get_recording_path", command(get_recording_path)},
         {"start_desktop_recording", command(start_desktop_recording, Text{"outputPath"})},
         {"notify_recording_started", command(notify_recording_started, App{}, Text{"noteTitle"})},
     };

@@ -36,6 +36,18 @@ CommandResult answer_pause(const platform::audio::AudioStatus& outcome, std::str
     return Json(answer);
 }
 
+// The refusal of an action that names a file other than the one recording; the recording goes on.
+std::optional<CommandResult> refuse_other_file(DesktopAudioRecorder& recorder,
+                                               const std::optional<std::string>& named,
+                                               std::string_view action, std::string_view prefix) {
+    if (!named) return std::nullopt;
+    const auto held = recorder.recording_path();
+    if (!held || *held == *named) return std::nullopt;
+    print_line(std::cerr, "⚠️ ", action, " refused: ", *named,
+               " is not the file being recorded, which goes on: ", *held);
+    return failure(std::string(prefix) + "another file is being recorded");
+}
+
 }  // namespace
 
 CommandResult start_desktop_recording(const std::string& output_path) {
@@ -52,25 +64,37 @@ CommandResult start_desktop_recording(const std::string& output_path) {
     });
 }
 
-CommandResult stop_desktop_recording() {
+CommandResult stop_desktop_recording(const std::optional<std::string>& output_path) {
     print_line(std::cout, "⏹️ Received stop desktop recording request");
-    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+    return with_recorder([&](DesktopAudioRecorder& recorder) -> CommandResult {
+        if (auto refused =
+                refuse_other_file(recorder, output_path, "Stop", "Failed to stop recording: ")) {
+            return *refused;
+        }
         (void)recorder.stop_capture();
         return Json("Recording stopped successfully");
     });
 }
 
-CommandResult pause_desktop_recording() {
+CommandResult pause_desktop_recording(const std::optional<std::string>& output_path) {
     print_line(std::cout, "⏸️ Received pause desktop recording request");
-    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+    return with_recorder([&](DesktopAudioRecorder& recorder) -> CommandResult {
+        if (auto refused =
+                refuse_other_file(recorder, output_path, "Pause", "Failed to pause recording: ")) {
+            return *refused;
+        }
         return answer_pause(recorder.pause_capture(),
                             "Failed to pause recording: ", "Recording paused");
     });
 }
 
-CommandResult resume_desktop_recording() {
+CommandResult resume_desktop_recording(const std::optional<std::string>& output_path) {
     print_line(std::cout, "▶️ Received resume desktop recording request");
-    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+    return with_recorder([&](DesktopAudioRecorder& recorder) -> CommandResult {
+        if (auto refused = refuse_other_file(recorder, output_path, "Resume",
+                                             "Failed to resume recording: ")) {
+            return *refused;
+        }
         return answer_pause(recorder.resume_capture(),
                             "Failed to resume recording: ", "Recording resumed");
     });
@@ -79,6 +103,13 @@ CommandResult resume_desktop_recording() {
 CommandResult is_recording() {
     return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
         return Json(recorder.is_recording());
+    });
+}
+
+CommandResult get_recording_path() {
+    return with_recorder([](DesktopAudioRecorder& recorder) -> CommandResult {
+        auto path = recorder.recording_path();
+        return path ? Json(std::move(*path)) : Json(nullptr);
     });
 }
 

@@ -2,6 +2,7 @@
 
 // The recorder's commands and the reading of a recorded file.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,15 @@
 
 namespace wexo {
 
+// A stop, a pause or a resume that names a file acts only while that file is the one recording,
+// or while nothing records; one that names none acts on whatever records.
 CommandResult start_desktop_recording(const std::string& output_path);
-CommandResult stop_desktop_recording();
-CommandResult pause_desktop_recording();
-CommandResult resume_desktop_recording();
+CommandResult stop_desktop_recording(const std::optional<std::string>& output_path);
+CommandResult pause_desktop_recording(const std::optional<std::string>& output_path);
+CommandResult resume_desktop_recording(const std::optional<std::string>& output_path);
 CommandResult is_recording();
+// The path of the recording marked as running, or null.
+CommandResult get_recording_path();
 CommandResult read_audio_file(const std::string& path);
 
 // The whole file's bytes, read to the end it has at that moment; a file whose size does not change

@@ -9,6 +9,7 @@
 #include "lib/context_thread.h"
 #include "lib/dispatch.h"
 #include "lib/lib.h"
+#include "platform/fatal_signals.h"
 #include "platform/shell/builder.h"
 #include "platform/shell/mic_recorder_plugin.h"
 #include "platform/shell/opener_plugin.h"
@@ -55,6 +56,7 @@ Status<> setup_hook(shell::AppHandle& app, const Settings& settings) {
 }
 
 int run(int argc, char** argv) {
+    platform::report_fatal_signals();
     auto context = build_on_context_thread();
     if (!context) {
         fail_start("The generated shell context failed during its creation: " + context.error());

@@ -54,10 +54,10 @@ AudioStatus DesktopAudioRecorder::start_capture(std::string output_path) {
     };
 
     auto setup = std::make_shared<SetupReport>();
-    auto started = spawn([path = std::move(output_path), flag = recording_flag_, devices = devices_,
-                          setup]() mutable {
-        run_recording_thread(std::move(path), std::move(flag), std::move(devices), setup);
-    });
+    auto started =
+        spawn([path = output_path, flag = recording_flag_, devices = devices_, setup]() mutable {
+            run_recording_thread(std::move(path), std::move(flag), std::move(devices), setup);
+        });
     if (!started) {
         clear_flag();
         return unexpected(started.error());
@@ -71,6 +71,7 @@ AudioStatus DesktopAudioRecorder::start_capture(std::string output_path) {
         return outcome ? *outcome : audio_failure(platform::audio::kTimeout);
     }
 
+    output_path_ = std::move(output_path);
     std::lock_guard guard(thread_handle_->lock);
     thread_handle_->thread = std::move(*started);
     return Ok{};
@@ -87,6 +88,7 @@ AudioStatus DesktopAudioRecorder::stop_capture() {
         recording_flag_->value = false;
         recording_flag_->paused = false;
     }
+    output_path_.reset();
     std::this_thread::sleep_for(timings_.pause_after_clear);
 
     std::lock_guard guard(thread_handle_->lock);
@@ -140,6 +142,11 @@ AudioStatus DesktopAudioRecorder::set_paused(bool paused) {
 
 bool DesktopAudioRecorder::is_recording() {
     return recording_flag_->read();
+}
+
+std::optional<std::string> DesktopAudioRecorder::recording_path() {
+    if (!is_recording()) return std::nullopt;
+    return output_path_;
 }
 
 PoisonLock<DesktopAudioRecorder>& global_recorder() {

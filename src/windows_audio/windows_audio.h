@@ -53,12 +53,16 @@ class DesktopAudioRecorder {
     platform::audio::AudioStatus pause_capture();
     platform::audio::AudioStatus resume_capture();
     bool is_recording();
+    // The path given to the start of the recording marked as running, or none when idle.
+    std::optional<std::string> recording_path();
 
   private:
     platform::audio::AudioStatus set_paused(bool paused);
 
     std::shared_ptr<RecordingFlag> recording_flag_;
     std::shared_ptr<ThreadHandle> thread_handle_;
+    // Kept beside the flag so that a stop, a pause or a resume can name the file it means.
+    std::optional<std::string> output_path_;
     platform::audio::DeviceEnumeratorFactory devices_;
     RecorderTimings timings_;
 };

@@ -237,6 +237,44 @@ TEST_F(Recording, PausedStretchIsAbsentFromTheFile) {
     }
 }
 
+// A stop, pause or resume that names a file acts only on that file's recording: any other is
+// refused with a line, and the running recording goes on.
+TEST_F(Recording, ActionsNamingAnotherFileLeaveTheRecordingRunning) {
+    EXPECT_EQ(*app.call("get_recording_path"), Json(nullptr));
+    const fs::path output = folder / "named.mp3";
+    ASSERT_TRUE(start(output));
+    EXPECT_EQ(*app.call("get_recording_path", {{"any", 1}}), Json(output.string()));
+    const Json other = {{"outputPath", (folder / "other.mp3").string()}};
+    for (const auto& [command, text] :
+         {std::pair{"stop_desktop_recording", "Failed to stop recording: "},
+          std::pair{"pause_desktop_recording", "Failed to pause recording: "},
+          std::pair{"resume_desktop_recording", "Failed to resume recording: "}}) {
+        ::testing::internal::CaptureStderr();
+        auto refused = app.call(command, other);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(refused) << command;
+        EXPECT_EQ(refused.error(), std::string(text) + "another file is being recorded");
+        EXPECT_NE(errors.find("is not the file being recorded, which goes on: " + output.string()),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(recording(), Json(true)) << command;
+    }
+    auto not_text = app.call("stop_desktop_recording", {{"outputPath", 5}});
+    ASSERT_FALSE(not_text);
+    EXPECT_EQ(not_text.error().rfind("invalid args `outputPath` for command", 0), 0u);
+
+    const Json own = {{"outputPath", output.string()}};
+    EXPECT_EQ(*app.call("pause_desktop_recording", own), Json("Recording paused"));
+    EXPECT_EQ(*app.call("resume_desktop_recording", own), Json("Recording resumed"));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(*app.call("stop_desktop_recording", own), Json("Recording stopped successfully"));
+    EXPECT_EQ(recording(), Json(false));
+    EXPECT_EQ(*app.call("get_recording_path"), Json(nullptr));
+    // Nothing records: a stop of any file has nothing to stop.
+    EXPECT_EQ(*app.call("stop_desktop_recording", other), Json("Recording stopped successfully"));
+    EXPECT_GT(decode_mp3(output.string()).seconds(), 0.5);
+}
+
 TEST_F(Recording, PauseAndResumeWithoutARecordingFail) {
     EXPECT_EQ(app.call("pause_desktop_recording").error(),
               "Failed to pause recording: The parameter is incorrect. (0x80070057)");

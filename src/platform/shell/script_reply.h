@@ -11,10 +11,10 @@
 namespace wexo::shell {
 
 // Answers one bridge message through its WebKit reply; answers from any thread are handed to
-// the main loop.
+// the main loop. It keeps nothing of the message but the reply.
 class ScriptReply final : public Responder {
   public:
-    ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context);
+    explicit ScriptReply(WebKitScriptMessageReply* reply);
     ~ScriptReply() override;
     ScriptReply(const ScriptReply&) = delete;
     ScriptReply& operator=(const ScriptReply&) = delete;
@@ -26,7 +26,6 @@ class ScriptReply final : public Responder {
     void answer(std::string text, gint64 answered);
 
     script_reply_ptr reply_;
-    g_object_ptr<JSCContext> context_;
     gint64 received_ = answer_moment();
 };
 
