@@ -150,7 +150,8 @@ TEST_F(SettingsTest, TheFolderOfTheStoredKeysIsPrivate) {
         load_settings();
         struct stat status {};
         ASSERT_EQ(::stat(file().parent_path().c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0700u) << (existed ? "a folder made before" : "a new folder");
+        EXPECT_EQ(status.st_mode & 0777, 0700u)
+            << (existed ? "a folder made before" : "a new folder");
         EXPECT_TRUE(fs::exists(file()));
     }
     ::umask(umask_before);
