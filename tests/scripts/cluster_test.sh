@@ -42,8 +42,7 @@ suite() {
   folder=$(as_owner "$cluster_sh" folder)
   cluster="$folder/cluster"
   passfile="$folder.pgpass"
-  name=$(printf %s "$(cd "$checkout" && pwd -P)" | sha256sum | cut -c1-16)
-  sockets="/tmp/wexo-ai-$(id -u "$owner")-$name"
+  sockets=$(socket_folder_of "$owner" "$checkout")
   old_port=$(old_address_port)
   step_log="$work/start.log"
   : >"$step_log"

@@ -30,6 +30,20 @@ old_address_port() {
 }
 
 can_switch() { [ "$EUID" = 0 ]; }
+# The socket folder of the cluster of the account's checkout: /tmp/wexo-ai-<uid>-<name>, <name>
+# the first 16 hex digits of the SHA-256 of the checkout's path.
+socket_folder_of() {
+  local name
+  name=$(printf %s "$(cd "$2" && pwd -P)" | sha256sum | cut -c1-16)
+  echo "/tmp/wexo-ai-$(id -u "$1")-$name"
+}
+# Waits up to 10 s for the account's last processes to end (the web engine's helpers outlive the
+# program by a moment).
+account_idle() {
+  local _
+  for _ in $(seq 100); do pgrep -u "$1" >/dev/null || return 0; sleep 0.1; done
+  return 1
+}
 # Runs the command as the account, from /, with none of the test services' PostgreSQL variables.
 as_account() {
   local account=$1
@@ -56,6 +70,7 @@ make_account() {
 remove_accounts() {
   local name
   for name in "${made_accounts[@]}"; do
+    account_idle "$name" || true
     userdel "$name" || echo "the account $name made for the test could not be removed"
   done
 }
