@@ -59,6 +59,7 @@ suite() {
   heals_program_role
   old_address_sent_nothing
   stale_pid_file
+  taken_socket
   bad_files
   finished_rebuilds
   as_owner "$cluster_sh" stop >/dev/null
@@ -319,6 +320,24 @@ stale_pid_file() {
   kill "$in_socket_folder" "$sleeper"
   as_server rm "$cluster/postmaster.pid" "$sockets/.s.PGSQL.5432"
   check "with the pid file removed the start succeeds" start
+}
+
+# Another server of the account holds the socket.
+taken_socket() {
+  as_owner "$cluster_sh" stop >/dev/null
+  local other="$work/other"
+  mkdir -m 700 "$other"
+  chown "$server_account": "$other"
+  as_server sh -c 'openssl rand -hex 24 >"$0/pw"' "$other"
+  as_server "$pgbin/initdb" -D "$other/data" -U postgres -A scram-sha-256 --pwfile="$other/pw" \
+    -E UTF8 --no-locale --no-sync >/dev/null
+  as_server "$pgbin/pg_ctl" -D "$other/data" -l "$other/log" -w -o "-p 5432 -c listen_addresses='' -k $sockets" start >/dev/null
+  local holder
+  holder=$(as_server sed -n 1p "$other/data/postmaster.pid")
+  check "a socket another server holds stops the start, naming that server" \
+    fails_saying "the socket $sockets/.s.PGSQL.5432 is taken by process $holder \(postgres\).*kill $holder"
+  as_server "$pgbin/pg_ctl" -D "$other/data" -m immediate -w stop >/dev/null
+  check "with it stopped the start succeeds" start
 }
 
 # what | change | undo | the message; changes that need another account run as root only.
