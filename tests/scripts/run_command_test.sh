@@ -39,16 +39,22 @@ make_checkout() {
     ln -s "$root/frontend/node_modules" "$checkout/frontend/node_modules"
     if [ -d "$root/.node" ]; then ln -s "$root/.node" "$checkout/.node"; fi
   else
-    mkdir -p "$checkout/build/src" "$checkout/frontend/node_modules"
-    cp "$build/src/wexo-ai" "$checkout/build/src/"
-    printf '%s\n' "# Built: the program is a copy of the one built in $build." \
-      'build wexo-ai: phony src/wexo-ai' >"$checkout/build/build.ninja"
+    stand_in_build "$checkout"
+    mkdir -p "$checkout/frontend/node_modules"
     cp "$root/frontend/node_modules/.install-stamp" "$checkout/frontend/node_modules/"
     if [ -d "$root/.node" ]; then cp -a "$root/.node" "$checkout/.node"; fi
     # The display's key, which only root may read where it is.
     cp "$XAUTHORITY" "$account_home/Xauthority"
     chown -R "$account": "$checkout" "$account_home/Xauthority"
   fi
+}
+
+# A build folder of the checkout's own, which the set-up finds built: a copy of the program.
+stand_in_build() {
+  mkdir -p "$1/build/src"
+  cp "$build/src/wexo-ai" "$1/build/src/"
+  printf '%s\n' "# Built: the program is a copy of the one built in $build." \
+    'build wexo-ai: phony src/wexo-ai' >"$1/build/build.ninja"
 }
 
 # The run command as the account, until the program's window shows, for two minutes at most;
@@ -163,6 +169,11 @@ suite() {
   local starts
   starts=$(server_starts)
   missing_packages_shim "$shared/bin"
+  # The set-up checks the packages again in a build folder that has no record of a check.
+  if [ -L "$checkout/build" ]; then
+    rm "$checkout/build"
+    stand_in_build "$checkout"
+  fi
   rm -f "$checkout/build/packages-checked"
   local failed="$account_home/failed.log"
   run_path="$shared/bin:$PATH" start_run "$owner" "$account_home" "$checkout" "$failed"
