@@ -158,6 +158,7 @@ suite() {
   check "it is stopped" eval '! pg_ctl_cluster status >/dev/null 2>&1'
   check "the next start shows the window" run_until_window
   check "it uses the same cluster" test "$(psql_cluster -c "SELECT to_regclass('public.kept') IS NOT NULL")" = t
+  check "and this start of a stopped cluster sent the fake server nothing either" untouched "$shared/tcp.log"
   end_process "$program"
   program=""
 
