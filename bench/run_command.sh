@@ -28,6 +28,7 @@ seconds_to_line() {
 
 # The first start builds and makes what is missing; it is not counted.
 url=$(scripts/cluster.sh start)
+url=${url%%$'\n'*}
 seconds_to_line scripts/run.sh >/dev/null
 echo "pair  run.sh  program alone"
 for i in $(seq "${1:-5}"); do

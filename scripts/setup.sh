@@ -26,9 +26,16 @@ if [ "$last_check" != "$(dpkg_database) ${packages[*]}" ]; then
     [ "${status[$p]:-}" = "install ok installed" ] || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""; [ "$EUID" = 0 ] || sudo=sudo
-    $sudo apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+    install=(apt-get install -y -q "${missing[@]}")
+    if [ "$EUID" = 0 ]; then
+      apt-get update -q
+      DEBIAN_FRONTEND=noninteractive "${install[@]}"
+    elif ! command -v sudo >/dev/null ||
+      ! { sudo apt-get update -q && sudo env DEBIAN_FRONTEND=noninteractive "${install[@]}"; }; then
+      echo "scripts/setup.sh: these Debian packages are missing: ${missing[*]}. Install them as" \
+        "root, then start again:"$'\n'"  apt-get update && apt-get install -y ${missing[*]}" >&2
+      exit 1
+    fi
   fi
   mkdir -p "$root/build"
   echo "$(dpkg_database) ${packages[*]}" >"$checked"

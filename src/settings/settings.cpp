@@ -18,6 +18,7 @@
 #include "common/result.h"
 #include "platform/os_error.h"
 #include "platform/regular_file.h"
+#include "platform/shell/private_folder.h"
 
 namespace wexo {
 
@@ -92,12 +93,12 @@ Result<Json> read_file(const fs::path& path) {
 }
 
 // Written to a private temporary file beside it and renamed over it, so that a reader sees
-// the old or the new file, never a part; readable by the owner only.
+// the old or the new file, never a part; readable by the owner only, in a folder that only the
+// owner may enter.
 Status<> write_file(const fs::path& path, const Json& content) {
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    if (error)
-        return failure("cannot create " + path.parent_path().string() + ": " + error.message());
+    if (auto folder = shell::make_private_folder(path.parent_path().string()); !folder) {
+        return folder;
+    }
     std::string temporary = path.string() + ".XXXXXX";
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0) return failure(system_error("cannot create " + temporary));

@@ -137,6 +137,26 @@ TEST_F(SettingsTest, KeysDifferBetweenInstallations) {
     EXPECT_NE(load_settings().token_signing_key, first);
 }
 
+// Whatever the umask, and whether the folder was there or not, the stored keys' folder is the
+// owner's alone.
+TEST_F(SettingsTest, TheFolderOfTheStoredKeysIsPrivate) {
+    const mode_t umask_before = ::umask(002);
+    for (const bool existed : {false, true}) {
+        fs::remove_all(file().parent_path());
+        if (existed) {
+            fs::create_directories(file().parent_path());
+            fs::permissions(file().parent_path(), fs::perms(0775));
+        }
+        load_settings();
+        struct stat status {};
+        ASSERT_EQ(::stat(file().parent_path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u)
+            << (existed ? "a folder made before" : "a new folder");
+        EXPECT_TRUE(fs::exists(file()));
+    }
+    ::umask(umask_before);
+}
+
 TEST_F(SettingsTest, TheFolderFallsBackToHomeConfig) {
     ::setenv("XDG_CONFIG_HOME", "relative/path", 1);
     const std::string key = load_settings().token_signing_key;

@@ -53,10 +53,18 @@ export function card(session, title) {
   );
 }
 
+// Types the title into the column's field and waits for its card: the field empties at once,
+// the card shows once the task is stored.
 export async function addTask(session, column, title) {
+  const cards = `document.querySelectorAll("section#${column} [data-task-id]").length`;
+  const before = await session.execute(`return ${cards}`);
   const field = await session.element(`input[data-column=${column}]`);
   await session.call("POST", `/element/${field}/value`, { text: title + keys.enter });
-  await session.waitFor(`return document.querySelector("input[data-column=${column}]").value === ""`);
+  await session.waitFor(
+    `return document.querySelector("input[data-column=${column}]").value === "" && ${cards} === arguments[0] + 1`,
+    10000,
+    before,
+  );
 }
 
 // Waits until the page has drawn a few frames, so that it has handled the input sent so far.

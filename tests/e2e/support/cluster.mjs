@@ -3,7 +3,8 @@
 // touches no other test. The server binaries are the ones services.sh names (WEXO_PG_BIN); the
 // cluster runs as the user postgres when the tests run as root, as the services' cluster does,
 // in a folder only its owner enters, and asks for passwords made for it, which it adds to the
-// services' password file (PGPASSFILE), since the program is handed only its URL.
+// services' password file (PGPASSFILE), since the program is handed only its URL. It is removed
+// when the file's run ends, pass or fail, if the test has not removed it before.
 import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { appendFileSync, chownSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -32,6 +33,15 @@ export async function ownCluster() {
   const owner = asRoot ? postgresIds() : null;
   if (owner) chownSync(folder, ...owner);
   const data = join(folder, "data");
+  const remove = () => {
+    try {
+      run(`${bin}/pg_ctl`, ["-D", data, "-m", "immediate", "-w", "stop"]);
+    } catch {
+      // Stopped already, or never started.
+    }
+    rmSync(folder, { recursive: true, force: true });
+  };
+  process.once("exit", remove);
   const port = await freePort();
   const [admin, program] = [randomBytes(24).toString("hex"), randomBytes(24).toString("hex")];
   appendFileSync(passfile, `*:${port}:*:postgres:${admin}\n*:${port}:*:wexo_app:${program}\n`);
@@ -53,14 +63,7 @@ export async function ownCluster() {
     // Fast: the server ends the program's open connections too.
     stop: () => run(`${bin}/pg_ctl`, ["-D", data, "-m", "fast", "-w", "stop"]),
     sql: (statement) => psql(["-At", "-c", statement]).trim(),
-    remove() {
-      try {
-        cluster.stop();
-      } catch {
-        // Stopped already.
-      }
-      rmSync(folder, { recursive: true, force: true });
-    },
+    remove,
     // Runs `body` with the server stopped and starts it again however `body` ends.
     async away(body) {
       cluster.stop();

@@ -6,7 +6,7 @@ import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
-import { tmpdir } from "node:os";
+import { constants, tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -32,8 +32,25 @@ export function freePort() {
   });
 }
 
+// Folders made for the file's run, removed when it ends, pass or fail; a signal that ends it
+// ends it through its exit, so that they go then too.
+const made = [];
 export function tempFolder(name) {
-  return mkdtempSync(join(tmpdir(), `wexo-e2e-${name}-`));
+  const folder = mkdtempSync(join(tmpdir(), `wexo-e2e-${name}-`));
+  made.push(folder);
+  return folder;
+}
+process.once("exit", () => {
+  for (const folder of made.splice(0)) {
+    try {
+      rmSync(folder, { recursive: true, force: true, maxRetries: 5 });
+    } catch (error) {
+      process.stderr.write(`cannot remove ${folder}: ${error.message}\n`);
+    }
+  }
+});
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.once(signal, () => process.exit(128 + constants.signals[signal]));
 }
 
 // The output of every driver started here; when the file's tests fail, the program's last lines
