@@ -23,7 +23,7 @@ class InlineApp : public shell::AppHandle {
     }
 
     Status<> emit_all(std::string_view, const Json&) override { return Ok{}; }
-    void spawn(std::function<void()> task) override { task(); }
+    void spawn(std::string_view, std::function<void()> task) override { task(); }
     shell::ManagedState& state() override { return state_; }
 
   private:

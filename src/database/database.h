@@ -135,6 +135,23 @@ class DatabasePool {
                                   const std::vector<std::vector<Param>>& param_lists);
 };
 
+// The moment the call that this thread runs reached the program, for that call's length. While
+// one is set, a statement's wait for a connection counts from it, as do the limits a command
+// sets itself, so that a call which waited its turn gets no more time than its caller waits.
+class CallArrival {
+  public:
+    explicit CallArrival(std::chrono::steady_clock::time_point arrived);
+    ~CallArrival();
+    CallArrival(const CallArrival&) = delete;
+    CallArrival& operator=(const CallArrival&) = delete;
+
+    // The arrival of the call this thread runs, or now when it runs none.
+    static std::chrono::steady_clock::time_point current();
+
+  private:
+    std::optional<std::chrono::steady_clock::time_point> outer_;
+};
+
 // The text of a statement that found no free connection within the acquire time-out.
 inline constexpr std::string_view kPoolTimedOut =
     "pool timed out while waiting for an open connection";

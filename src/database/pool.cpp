@@ -153,10 +153,13 @@ Lease::~Lease() {
 }
 
 Result<Lease> Pool::acquire() {
-    const auto started = SteadyClock::now();
+    const auto started = CallArrival::current();
     const auto deadline = started + options_.acquire_timeout;
     if (!permits_.acquire(deadline)) return failure(std::string(kPoolTimedOut));
     Lease lease(*this);
+    // A call whose wait is over by now takes no connection: an idle one would be lost to a test
+    // that had no time left to answer.
+    if (SteadyClock::now() >= deadline) return failure(std::string(kPoolTimedOut));
     while (auto idle = take_idle()) {
         if (idle->ping(deadline)) {
             lease.hold(std::move(idle));

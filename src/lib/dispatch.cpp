@@ -185,41 +185,86 @@ void read_then_run(const CallContext& call, const Answer& answer, const Run& run
 
 using Runner = std::function<void(const CallContext&, const Answer&)>;
 
-// A body that yields its answer.
+constexpr std::string_view kRecorderLane = "recorder";
+constexpr std::string_view kDatabaseLane = "database";
+// Database calls beyond those the pool's connections serve that may hold a thread while they
+// wait for one; the rest wait in the lane's queue, holding none.
+constexpr std::size_t kDatabaseWaiters = 3;
+
+// Where a command runs: at once on the calling thread, or as a task in a lane. Database
+// commands have a lane of their own, so that calls waiting for a connection never hold the
+// threads of the others, and so has the recorder, which never waits behind any other call.
+enum class Where { CallingThread, General, Database, Recorder };
+
+struct Routed {
+    Runner run;
+    Where where;
+};
+
+template <class... Sources>
+constexpr Where kTaskLane = (std::is_same_v<Sources, Db> || ...) ? Where::Database : Where::General;
+
 template <class Body, class... Sources>
-Runner command(Body body, Sources... sources) {
+Runner answering(Body body, Sources... sources) {
     return [body, sources...](const CallContext& call, const Answer& answer) {
         const auto run = [&](auto&... value) { answer(body(value...)); };
         read_then_run(call, answer, run, std::tuple<>(), sources...);
     };
 }
 
+// A body that yields its answer.
+template <class Body, class... Sources>
+Routed command(Body body, Sources... sources) {
+    return {answering(body, sources...), kTaskLane<Sources...>};
+}
+
+// A body of the recorder's, in its lane.
+template <class Body, class... Sources>
+Routed recorder(Body body, Sources... sources) {
+    return {answering(body, sources...), Where::Recorder};
+}
+
+// A body answered on the calling thread.
+template <class Body, class... Sources>
+Routed at_once(Body body, Sources... sources) {
+    return {answering(body, sources...), Where::CallingThread};
+}
+
 // A body that is handed the answer and gives it later, from any thread; it holds no worker
 // while it waits.
 template <class Body, class... Sources>
-Runner answered_later(Body body, Sources... sources) {
-    return [body, sources...](const CallContext& call, const Answer& answer) {
-        const auto run = [&](auto&... value) { body(value..., answer); };
-        read_then_run(call, answer, run, std::tuple<>(), sources...);
-    };
+Routed answered_later(Body body, Sources... sources) {
+    return {[body, sources...](const CallContext& call, const Answer& answer) {
+                const auto run = [&](auto&... value) { body(value..., answer); };
+                read_then_run(call, answer, run, std::tuple<>(), sources...);
+            },
+            Where::General};
+}
+
+std::string_view lane(Where where) {
+    switch (where) {
+        case Where::Database:
+            return kDatabaseLane;
+        case Where::Recorder:
+            return kRecorderLane;
+        default:
+            return {};
+    }
 }
 
 CommandResult greet(const std::string& name) {
     return Json("Hello, " + name + "! You've been greeted from C++!");
 }
 
-enum class Where { CallingThread, Task };
-
 struct Command {
     std::string_view name;
-    Runner run;
-    Where where = Where::Task;
+    Routed routed;
 };
 
 // The application's commands in the order their names are compared.
 const std::vector<Command>& commands() {
     static const std::vector<Command> kCommands = {
-        {"greet", command(greet, Text{"name"}), Where::CallingThread},
+        {"greet", at_once(greet, Text{"name"})},
         {"login", command(auth::login, Db{}, Signer{}, Request<LoginRequest>{"request"})},
         {"register",
          command(auth::register_user, Db{}, Signer{}, Request<RegisterRequest>{"request"})},
@@ -236,7 +281,7 @@ const std::vector<Command>& commands() {
         {"update_task", command(tasks::update_task, Db{}, Token{}, UserId{},
                                 Request<UpdateTaskRequest>{"request"})},
         {"delete_task", command(tasks::delete_task, Db{}, Token{}, I32{"taskId"}, UserId{})},
-        {"is_recording", command(is_recording)},
+        {"is_recording", recorder(is_recording)},
         {"reset_password",
          command(auth::reset_password, Db{}, Request<ResetPasswordRequest>{"request"})},
         {"forgot_password",
@@ -264,11 +309,12 @@ const std::vector<Command>& commands() {
          command(mcp_auth::delete_mcp_connection, Db{}, Token{}, UserId{}, Text{"provider"})},
         {"toggle_task_completion",
          command(tasks::toggle_task_completion, Db{}, Token{}, I32{"taskId"}, UserId{})},
-        {"stop_desktop_recording", command(stop_desktop_recording, OptionalText{"outputPath"})},
-        {"pause_desktop_recording", command(pause_desktop_recording, OptionalText{"outputPath"})},
-        {"resume_desktop_recording", command(resume_desktop_recording, OptionalText{"outputPath"})},
-        {"get_recording_path", command(get_recording_path)},
-        {"start_desktop_recording", command(start_desktop_recording, Text{"outputPath"})},
+        {"stop_desktop_recording", recorder(stop_desktop_recording, OptionalText{"outputPath"})},
+        {"pause_desktop_recording", recorder(pause_desktop_recording, OptionalText{"outputPath"})},
+        {"resume_desktop_recording",
+         recorder(resume_desktop_recording, OptionalText{"outputPath"})},
+        {"get_recording_path", recorder(get_recording_path)},
+        {"start_desktop_recording", recorder(start_desktop_recording, Text{"outputPath"})},
         {"notify_recording_started", command(notify_recording_started, App{}, Text{"noteTitle"})},
     };
     return kCommands;
@@ -284,8 +330,10 @@ void run(const Command& command, shell::AppHandle& app, const shell::InvokeCall&
             responder->reject(std::move(result).error());
         }
     };
+    const CallArrival arrival(call.received);
     try {
-        command.run({app, call.command, args::ArgReader(call.command, call.payload)}, answer);
+        command.routed.run({app, call.command, args::ArgReader(call.command, call.payload)},
+                           answer);
     } catch (const std::exception& error) {
         answer(failure("Command " + call.command + " failed: " + error.what()));
     } catch (...) {
@@ -295,14 +343,20 @@ void run(const Command& command, shell::AppHandle& app, const shell::InvokeCall&
 
 }  // namespace
 
+std::vector<shell::LaneSize> command_lanes() {
+    return {{std::string(kRecorderLane), 1},
+            {std::string(kDatabaseLane), PoolOptions{}.max_connections + kDatabaseWaiters}};
+}
+
 bool dispatch_command(shell::AppHandle& app, shell::InvokeCall call) {
     for (const auto& command : commands()) {
         if (command.name != call.command) continue;
-        if (command.where == Where::CallingThread) {
+        if (command.routed.where == Where::CallingThread) {
             run(command, app, call);
             return true;
         }
-        app.spawn([&command, &app, call = std::move(call)] { run(command, app, call); });
+        app.spawn(lane(command.routed.where),
+                  [&command, &app, call = std::move(call)] { run(command, app, call); });
         return true;
     }
     return false;

@@ -4,11 +4,15 @@
 
 #include "platform/shell/app_handle.h"
 #include "platform/shell/invoke.h"
+#include "platform/shell/task_lanes.h"
 
 namespace wexo {
 
 // The command handler: takes a call of one of the 31 commands and says whether it did.
 // `greet` is answered at once; every other command runs as a detached task.
 bool dispatch_command(shell::AppHandle& app, shell::InvokeCall call);
+
+// The lanes of worker threads that the commands run in besides the general one.
+std::vector<shell::LaneSize> command_lanes();
 
 }  // namespace wexo

@@ -68,6 +68,7 @@ int run(int argc, char** argv) {
         .plugin(shell::mic_recorder_plugin())
         .setup([&settings](shell::AppHandle& app) { return setup_hook(app, settings); })
         .invoke_handler(dispatch_command)
+        .lanes(command_lanes())
         .automation(wants_automation(argc, argv));
     auto ended = builder.run(shell_config(*context, settings));
     if (!ended) fail_start("error while running wexo-ai application: " + ended.error());

@@ -47,7 +47,9 @@ CommandResult create_note(DatabasePool& db, const std::string& user_id,
 CommandResult create_note_within(DatabasePool& db, const std::string& user_id,
                                  const CreateNoteRequest& request,
                                  std::chrono::milliseconds budget) {
-    const auto deadline = std::chrono::steady_clock::now() + budget;
+    // Counted from the call's arrival: a save that waited its turn never commits after its page
+    // has stopped waiting for it.
+    const auto deadline = CallArrival::current() + budget;
     auto row = db.fetch_one(
         "INSERT INTO notes (user_id, title, content, tags, color) VALUES ($1, $2, $3, $4, $5) "
         "RETURNING *",

@@ -231,5 +231,19 @@ TEST_F(NotesCommandsTest, InsertHeldPastItsBudgetIsCancelledAndCommitsNothing) {
     EXPECT_EQ(create({{"title", "saved"}}).at("title"), "saved");
 }
 
+// A save that waited its turn past its budget is never sent: its page has saved again by then.
+TEST_F(NotesCommandsTest, ASaveThatArrivedPastItsBudgetCommitsNothing) {
+    CommandResult answer = Json();
+    {
+        const CallArrival arrival(std::chrono::steady_clock::now() - notes::kCreateNoteBudget);
+        answer =
+            notes::create_note(*db, user.id, {"late", std::nullopt, std::nullopt, std::nullopt});
+    }
+    ASSERT_FALSE(answer) << answer->dump();
+    EXPECT_EQ(answer.error(),
+              "Failed to create note: pool timed out while waiting for an open connection");
+    EXPECT_EQ(count_rows("notes"), 0);
+}
+
 }  // namespace
 }  // namespace wexo::testing

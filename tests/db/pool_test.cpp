@@ -120,6 +120,31 @@ TEST(Pool, AStatementWithoutAFreeConnectionTimesOut) {
     EXPECT_TRUE(pool->execute("SELECT 1", {}));
 }
 
+// The wait of a call counts from its arrival: one that has waited its turn for longer than the
+// limit is refused at once, and the idle connection stays for the next call.
+TEST(Pool, TheWaitCountsFromTheCallsArrival) {
+    auto pool = connect({.max_connections = 1, .acquire_timeout = 2s});
+    const std::int32_t idle = backend_pid(*pool);
+    {
+        const CallArrival arrival(std::chrono::steady_clock::now() - 3s);
+        auto late = pool->execute("SELECT 1", {});
+        ASSERT_FALSE(late);
+        EXPECT_EQ(late.error(), "pool timed out while waiting for an open connection");
+    }
+    {
+        const CallArrival arrival(std::chrono::steady_clock::now() - 1500ms);
+        auto holder =
+            std::async(std::launch::async, [&] { return pool->execute("SELECT pg_sleep(1)", {}); });
+        std::this_thread::sleep_for(100ms);
+        const auto asked = std::chrono::steady_clock::now();
+        auto waited = pool->execute("SELECT 1", {});
+        ASSERT_FALSE(waited);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 800ms);
+        ASSERT_TRUE(holder.get());
+    }
+    EXPECT_EQ(backend_pid(*pool), idle);
+}
+
 // A statement bounded by a deadline: cancelled by the server once the time left after the wait
 // for a connection runs out, not sent when none is left, and its limit gone with it either way.
 TEST(Pool, ABoundedStatementEndsByItsDeadline) {

@@ -19,7 +19,10 @@ using testing::TestApp;
 // setup_hook reads DATABASE_URL; each test names its own and the services' value comes back.
 class SetupHookTest : public ::testing::Test {
   protected:
-    void TearDown() override { ::setenv("DATABASE_URL", testing::database_url().c_str(), 1); }
+    void SetUp() override { services_url_ = testing::database_url(); }
+    void TearDown() override { ::setenv("DATABASE_URL", services_url_.c_str(), 1); }
+
+    std::string services_url_;
 };
 
 TEST_F(SetupHookTest, KeepsTheConnectedPoolInManagedState) {

@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { after, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
+import { pagesOf, programOf } from "./support/processes.mjs";
 import { register, startApp, storeSessionAndReload, uniqueName, waitForText } from "./support/session.mjs";
 
 let app;
@@ -11,14 +11,6 @@ after(async () => {
   await app?.session.end();
   await app?.driver.stop();
 });
-
-const childrenOf = (pid, name) =>
-  execFileSync("ps", ["-o", "pid=,comm=", "--ppid", String(pid)])
-    .toString()
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/))
-    .filter(([, comm]) => comm === name)
-    .map(([child]) => Number(child));
 
 // How often the program has found the user for a page's session check.
 const found = (output, name) => output.split("\n").filter((line) => line.startsWith(`User found: ${name} `)).length;
@@ -31,8 +23,8 @@ test("a page whose process crashes is loaded again and finds its user signed in"
   await storeSessionAndReload(session, { token: auth.token, user: JSON.stringify(auth.user) });
   await waitForText(session, "My Notes");
 
-  const [program] = childrenOf(driver.pid, "wexo-ai");
-  const [page] = childrenOf(program, "WebKitWebProces");
+  const program = programOf(driver);
+  const [page] = pagesOf(program);
   const before = found(driver.output(), name);
   process.kill(page, "SIGKILL");
   await driver.waitForLine("⚠️ The page of window main crashed; loading it again");
@@ -40,5 +32,27 @@ test("a page whose process crashes is loaded again and finds its user signed in"
     assert.ok(waited < 10000, `the page loaded again did not find its user:\n${driver.output()}`);
     await sleep(100);
   }
-  assert.ok(childrenOf(program, "WebKitWebProces").some((pid) => pid !== page), "the page runs in a new process");
+  assert.ok(pagesOf(program).some((pid) => pid !== page), "the page runs in a new process");
+});
+
+test("a program killed by a fatal signal says so on its way out", async () => {
+  const killed = await startApp();
+  try {
+    await killed.session.waitFor("return !!window.__wexo");
+    const program = programOf(killed.driver);
+    process.kill(program, "SIGSEGV");
+    // Standard output and standard error are separate pipes of the driver here: the line is on both.
+    const line = "💥 The program ends on signal SIGSEGV (11)";
+    for (let waited = 0; killed.driver.output().split("\n").filter((l) => l === line).length < 2; waited += 100) {
+      assert.ok(waited < 10000, `no line of the signal:\n${killed.driver.output()}`);
+      await sleep(100);
+    }
+    for (let waited = 0; programOf(killed.driver) === program; waited += 100) {
+      assert.ok(waited < 10000, "the program is still running");
+      await sleep(100);
+    }
+  } finally {
+    await killed.session.end();
+    await killed.driver.stop();
+  }
 });

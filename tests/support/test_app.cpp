@@ -62,7 +62,8 @@ int RecordingResponder::answer_count() const {
     return answers_;
 }
 
-TestApp::TestApp(Managed managed, int workers) : workers_(static_cast<std::size_t>(workers)) {
+TestApp::TestApp(Managed managed, int workers)
+    : workers_(static_cast<std::size_t>(workers), command_lanes()) {
     if (managed != Managed::Settings) return;
     if (auto kept = manage_settings(state_, program_settings()); !kept) {
         ADD_FAILURE() << "cannot keep the settings' values: " << kept.error();
@@ -122,13 +123,13 @@ Status<> TestApp::emit_all(std::string_view event, const Json& payload) {
     return Ok{};
 }
 
-void TestApp::spawn(std::function<void()> task) {
+void TestApp::spawn(std::string_view lane, std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
         ++spawned_;
         ++pending_;
     }
-    workers_.spawn([this, task = std::move(task)] {
+    workers_.spawn(lane, [this, task = std::move(task)] {
         task();
         std::lock_guard lock(mutex_);
         if (--pending_ == 0) idle_.notify_all();

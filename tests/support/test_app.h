@@ -17,7 +17,7 @@
 #include "platform/shell/app_handle.h"
 #include "platform/shell/invoke.h"
 #include "platform/shell/plugin.h"
-#include "platform/shell/worker_pool.h"
+#include "platform/shell/task_lanes.h"
 
 namespace wexo::testing {
 
@@ -67,8 +67,9 @@ struct EmittedEvent {
     Json payload;
 };
 
-// The running application without windows: events are recorded, spawned tasks run on the
-// shell's worker pool; `join_tasks` (and destruction) waits until every task has ended.
+// The running application without windows: events are recorded, spawned tasks run in the
+// program's lanes of worker threads; `join_tasks` (and destruction) waits until every task has
+// ended.
 class TestApp : public shell::AppHandle {
   public:
     // What managed state holds from the start: the values that setup_hook keeps of the program's
@@ -105,7 +106,7 @@ class TestApp : public shell::AppHandle {
     void join_tasks();
 
     Status<> emit_all(std::string_view event, const Json& payload) override;
-    void spawn(std::function<void()> task) override;
+    void spawn(std::string_view lane, std::function<void()> task) override;
     shell::ManagedState& state() override { return state_; }
 
   private:
@@ -117,7 +118,7 @@ class TestApp : public shell::AppHandle {
     int spawned_ = 0;
     std::vector<EmittedEvent> events_;
     std::optional<std::string> emit_failure_;
-    shell::WorkerPool workers_;
+    shell::TaskLanes workers_;
 };
 
 }  // namespace wexo::testing

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -361,6 +363,80 @@ TEST_F(DispatchTest, ConcurrentCallsAreEachAnsweredOnce) {
     for (int index = 0; index < 20; ++index) expected.push_back(std::to_string(index));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(titles, expected);
+}
+
+// Every statement waits until the test lets the database go; counts how many wait at once.
+class HeldPool : public CountingPool {
+  public:
+    Result<std::vector<Row>> fetch_all(std::string_view sql,
+                                       const std::vector<Param>& params) override {
+        hold();
+        return CountingPool::fetch_all(sql, params);
+    }
+    Result<std::optional<Row>> fetch_optional(std::string_view sql,
+                                              const std::vector<Param>& params) override {
+        hold();
+        return CountingPool::fetch_optional(sql, params);
+    }
+
+    void let_go() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        released_.notify_all();
+    }
+    int most_waiting() const {
+        std::lock_guard lock(mutex_);
+        return most_;
+    }
+
+  private:
+    void hold() {
+        std::unique_lock lock(mutex_);
+        most_ = std::max(most_, ++waiting_);
+        released_.wait(lock, [this] { return !held_; });
+        --waiting_;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = true;
+    int waiting_ = 0;
+    int most_ = 0;
+};
+
+// With every database call waiting, a flood of them holds only the database lane's few threads;
+// the recorder and the other commands are answered at once.
+TEST(DispatchLanes, DatabaseCallsThatWaitHoldNoOtherCommand) {
+    auto pool = std::make_shared<HeldPool>();
+    TestApp app;
+    app.manage(pool);
+    std::vector<std::shared_ptr<testing::RoutedCall>> flood;
+    for (int index = 0; index < 1000; ++index) {
+        flood.push_back(
+            app.start("login", Json{{"request", {{"email", "ann"}, {"password", "p"}}}}));
+    }
+    const auto within = [&](const char* command, Json args) {
+        const auto asked = std::chrono::steady_clock::now();
+        auto answer = app.start(command, std::move(args))->wait(std::chrono::seconds(5));
+        EXPECT_TRUE(answer.has_value()) << command;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << command;
+        return answer;
+    };
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(**within("is_recording", Json::object()), Json(false));
+    EXPECT_EQ(**within("get_recording_path", Json::object()), Json(nullptr));
+    EXPECT_TRUE(*within("notify_note_created", {{"noteTitle", "meanwhile"}}));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_LE(pool->most_waiting(), 8);
+
+    pool->let_go();
+    for (const auto& call : flood) {
+        auto answer = call->wait();
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(*answer);
+    }
+    app.join_tasks();
+    EXPECT_EQ(pool->statements, 1000);
 }
 
 struct ThrowingBody {

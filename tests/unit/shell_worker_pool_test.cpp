@@ -1,5 +1,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <latch>
@@ -35,6 +36,26 @@ TEST(WorkerPool, RunsTasksSideBySideOnItsThreads) {
     }
     EXPECT_EQ(threads.size(), 3u);
     EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+}
+
+// Sized by the CPUs the process may run on, not the machine's: confined to one, it has its least.
+TEST(WorkerPool, IsSizedByTheCoresTheProcessMayUse) {
+    cpu_set_t given;
+    ASSERT_EQ(sched_getaffinity(0, sizeof given, &given), 0);
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 1; ++cpu) {
+        if (CPU_ISSET(cpu, &given)) {
+            CPU_SET(cpu, &first);
+            ++kept;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof first, &first), 0);
+    const std::size_t confined = WorkerPool::default_size();
+    ASSERT_EQ(sched_setaffinity(0, sizeof given, &given), 0);
+    EXPECT_EQ(confined, 2u);
+    EXPECT_EQ(WorkerPool::default_size(),
+              std::max<std::size_t>(2, static_cast<std::size_t>(CPU_COUNT(&given))));
 }
 
 TEST(WorkerPool, AThrowingTaskLeavesTheWorkerRunning) {

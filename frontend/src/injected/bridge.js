@@ -15,6 +15,7 @@
   // Everything a call uses is taken now, before a page script can replace it.
   const channel = window.webkit.messageHandlers.wexo;
   const post = channel.postMessage.bind(channel);
+  const fetchAnswer = window.fetch.bind(window);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const PromiseType = Promise;
@@ -59,6 +60,12 @@
     const body = stringify(args === undefined ? {} : args);
     return key + "\nargs\n" + name + "\n" + (body === undefined ? "{}" : body);
   };
+  // A reply carries the number of the call's answer, which the page fetches from the shell as
+  // the text of {ok, value} or {ok, error}.
+  /** @param {unknown} number */
+  const answerOf = (number) =>
+    fetchAnswer("/__wexo/answer/" + StringType(number), { cache: "no-store" }).then((response) =>
+      response.ok ? response.text() : PromiseType.reject("The call's answer is no longer there"));
   /**
    * @param {string} command
    * @param {unknown} [args]
@@ -67,7 +74,7 @@
   const invoke = (command, args) => new PromiseType((resolve, reject) => {
     let sent;
     try { sent = post(message(command, args)); } catch (error) { reject(text(error)); return; }
-    sent.then((answer) => {
+    sent.then(answerOf).then((answer) => {
       const reply = parse(answer);
       if (reply.ok) resolve(reply.value); else reject(reply.error);
     }, (error) => reject(text(error)));

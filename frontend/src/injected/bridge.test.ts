@@ -16,20 +16,32 @@ type Bridge = {
   runCallback(id: number, message: unknown): void;
   metadata: unknown;
 };
-type Page = { webkit?: unknown; __wexo?: Bridge };
+type Page = { webkit?: unknown; fetch?: unknown; __wexo?: Bridge };
 
-// A page of the given address whose message channel answers every call with `answer`.
+// A page of the given address whose message channel answers every call with `answer`: the
+// reply is the answer's number, under which the shell serves its text once.
 function page(
   address = "wexo://localhost/index.html",
   answer: (message: string) => Promise<string> = async () => '{"ok":true,"value":null}',
 ) {
-  const postMessage = vi.fn(answer);
-  const window: Page = { webkit: { messageHandlers: { wexo: { postMessage } } } };
+  const kept = new Map<string, string>();
+  const postMessage = vi.fn(async (message: string) => {
+    const text = await answer(message);
+    const number = kept.size + 7;
+    kept.set(`/__wexo/answer/${number}`, text);
+    return number;
+  });
+  const fetch = vi.fn(async (path: string) => {
+    const text = kept.get(path);
+    kept.delete(path);
+    return { ok: text !== undefined, text: async () => text };
+  });
+  const window: Page = { webkit: { messageHandlers: { wexo: { postMessage } } }, fetch };
   runInjected(source, { key, windowLabel: "recording-popup", settings }, {
     window,
     location: new URL(address),
   });
-  return { window, postMessage, bridge: window.__wexo! };
+  return { window, postMessage, fetch, bridge: window.__wexo! };
 }
 
 describe("the bridge script", () => {
@@ -68,6 +80,14 @@ describe("the bridge script", () => {
     expect(settled).toEqual(expected);
   });
 
+  it("fetches each answer once by the number of its reply, and rejects one that is no longer there", async () => {
+    const { bridge, fetch } = page(undefined, async (message) => `{"ok":true,"value":${message.split("\n")[2]}}`);
+    await expect(Promise.all([bridge.invoke("a", {}), bridge.invoke("b", {})])).resolves.toEqual(["a", "b"]);
+    expect(fetch.mock.calls.map(([path]) => path)).toEqual(["/__wexo/answer/7", "/__wexo/answer/8"]);
+    fetch.mockResolvedValueOnce({ ok: false, text: async () => undefined });
+    await expect(bridge.invoke("c", {})).rejects.toBe("The call's answer is no longer there");
+  });
+
   it("rejects arguments that are no JSON with a text and posts nothing", async () => {
     const { bridge, postMessage } = page();
     await expect(bridge.invoke("greet", { name: 1n })).rejects.toEqual(expect.any(String));
@@ -94,7 +114,7 @@ describe("the bridge script", () => {
       configurable: false,
       enumerable: false,
     });
-    expect(Object.keys(window)).toEqual(["webkit"]);
+    expect(Object.keys(window)).toEqual(["webkit", "fetch"]);
     expect(bridge.metadata).toEqual({ windowLabel: "recording-popup", settings });
     expect(Object.isFrozen(bridge)).toBe(true);
     expect(Object.isFrozen(bridge.metadata)).toBe(true);

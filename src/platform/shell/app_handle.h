@@ -20,8 +20,8 @@ class AppHandle {
 
     // Delivers the event to every window's page; fails with the shell's text.
     virtual Status<> emit_all(std::string_view event, const Json& payload) = 0;
-    // Runs the task detached on the worker threads.
-    virtual void spawn(std::function<void()> task) = 0;
+    // Runs the task detached on the worker threads of the lane (see TaskLanes).
+    virtual void spawn(std::string_view lane, std::function<void()> task) = 0;
     virtual ManagedState& state() = 0;
 };
 

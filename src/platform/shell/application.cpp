@@ -36,17 +36,17 @@ g_object_ptr<WebKitWebContext> make_web_context(const AppIdentity& identity) {
 }  // namespace
 
 Application::Application(Config config, std::vector<Plugin> plugins, CommandHandler handler,
-                         bool automation)
+                         const std::vector<LaneSize>& lanes, bool automation)
     : config_(std::move(config)),
       plugins_(std::move(plugins)),
       handler_(std::move(handler)),
       automation_(automation),
       invoke_key_(random_invoke_key()),
-      workers_(WorkerPool::default_size()),
+      workers_(WorkerPool::default_size(), lanes),
       context_(make_web_context(config_.identity)),
       router_(config_.allows, plugins_,
               [this](InvokeCall call) { return handler_ && handler_(*this, std::move(call)); }) {
-    serve_assets(context_.get(), config_);
+    serve_assets(context_.get(), config_, answers_);
     if (automation_) allow_automation(*this);
 }
 
@@ -61,8 +61,8 @@ Status<> Application::emit_all(std::string_view event, const Json& payload) {
     return Ok{};
 }
 
-void Application::spawn(std::function<void()> task) {
-    workers_.spawn(std::move(task));
+void Application::spawn(std::string_view lane, std::function<void()> task) {
+    workers_.spawn(lane, std::move(task));
 }
 
 Result<Window*> Application::create_window(const WindowConfig& config) {

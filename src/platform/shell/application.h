@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shell/answer_store.h"
 #include "platform/shell/app_handle.h"
 #include "platform/shell/builder.h"
 #include "platform/shell/handles.h"
 #include "platform/shell/router.h"
-#include "platform/shell/worker_pool.h"
+#include "platform/shell/task_lanes.h"
 
 namespace wexo::shell {
 
@@ -25,13 +26,13 @@ class Window;
 class Application final : public AppHandle {
   public:
     Application(Config config, std::vector<Plugin> plugins, CommandHandler handler,
-                bool automation);
+                const std::vector<LaneSize>& lanes, bool automation);
     ~Application() override;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     Status<> emit_all(std::string_view event, const Json& payload) override;
-    void spawn(std::function<void()> task) override;
+    void spawn(std::string_view lane, std::function<void()> task) override;
     ManagedState& state() override { return state_; }
 
     // Opens a window with its web view; refuses a label already in use.
@@ -50,6 +51,7 @@ class Application final : public AppHandle {
     const std::vector<Plugin>& plugins() const { return plugins_; }
     WebKitWebContext* web_context() const { return context_.get(); }
     const std::string& invoke_key() const { return invoke_key_; }
+    AnswerStore& answers() { return answers_; }
     bool automation() const { return automation_; }
 
   private:
@@ -59,7 +61,8 @@ class Application final : public AppHandle {
     bool automation_;
     std::string invoke_key_;
     ManagedState state_;
-    WorkerPool workers_;
+    AnswerStore answers_;
+    TaskLanes workers_;
     g_object_ptr<WebKitWebContext> context_;
     Router router_;
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;

@@ -43,12 +43,17 @@ Builder& Builder::automation(bool allowed) {
     return *this;
 }
 
+Builder& Builder::lanes(std::vector<LaneSize> lanes) {
+    lanes_ = std::move(lanes);
+    return *this;
+}
+
 Result<int> Builder::run(Config config) {
     if (!gtk_init_check(nullptr, nullptr)) return failure("cannot open the display");
     std::vector<Plugin> plugins{window_operations(), webview_operations(), event_operations(),
                                 path_operations(), app_operations()};
     for (Plugin& plugin : plugins_) plugins.push_back(std::move(plugin));
-    Application app(std::move(config), std::move(plugins), handler_, automation_);
+    Application app(std::move(config), std::move(plugins), handler_, lanes_, automation_);
 
     // The start-up windows and the setup hook come before any page or driver request.
     run_first([this, &app] {

@@ -16,6 +16,7 @@
 #include "platform/shell/invoke.h"
 #include "platform/shell/plugin.h"
 #include "platform/shell/router.h"
+#include "platform/shell/task_lanes.h"
 #include "platform/shell/window_config.h"
 
 namespace wexo::shell {
@@ -46,6 +47,8 @@ class Builder {
     Builder& invoke_handler(CommandHandler handler);
     // Lets WebKitWebDriver drive the windows.
     Builder& automation(bool allowed);
+    // The lanes of worker threads that tasks may name besides the general one.
+    Builder& lanes(std::vector<LaneSize> lanes);
 
     // Creates the configured windows once the loop is ready, then runs the setup hook. Yields the
     // loop's exit code, or why the shell could not run; a failed setup ends the process with
@@ -57,6 +60,7 @@ class Builder {
     SetupHook setup_;
     CommandHandler handler_;
     bool automation_ = false;
+    std::vector<LaneSize> lanes_;
 };
 
 }  // namespace wexo::shell

@@ -2,6 +2,7 @@
 
 // A page call as the shell hands it on, and the responder that answers it.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ struct InvokeCall {
     InvokePayload payload;
     std::string window_label;
     std::shared_ptr<Responder> responder;
+    // When the call reached the native side: a command that waits its turn counts its time
+    // limits from here, as its page does.
+    std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
 };
 
 }  // namespace wexo::shell

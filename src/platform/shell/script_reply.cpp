@@ -7,9 +7,8 @@ namespace wexo::shell {
 
 namespace {
 
-// The engine context that every answer's value is made in, on the main thread. It lives as long
-// as the process: a message's own context is the engine's to let go, and a hold on it released
-// by us once the engine had let go tore its VM down, which faulted inside the engine.
+// The engine context that every reply's number is made in, on the main thread. It lives as long
+// as the process: a message's own context is the engine's to let go.
 JSCContext* answer_context() {
     static JSCContext* const context = jsc_context_new();
     return context;
@@ -17,8 +16,8 @@ JSCContext* answer_context() {
 
 }  // namespace
 
-ScriptReply::ScriptReply(WebKitScriptMessageReply* reply)
-    : reply_(webkit_script_message_reply_ref(reply)) {}
+ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, AnswerStore& answers, WebKitWebView* view)
+    : reply_(webkit_script_message_reply_ref(reply)), answers_(answers), view_(view) {}
 
 ScriptReply::~ScriptReply() {
     // The last owner may be a worker thread; WebKit objects are released on the main thread.
@@ -39,18 +38,18 @@ void ScriptReply::reject(std::string error) {
 void ScriptReply::answer(std::string text, gint64 answered) {
     if (!reply_) return;
     AnswerTimes times{.received = received_, .answered = answered, .written = answer_moment()};
-    run_on_main([reply = reply_.release(), text = std::move(text), times]() mutable {
+    run_on_main([answers = &answers_, view = view_, reply = reply_.release(),
+                 text = std::move(text), times]() mutable {
         times.on_main = answer_moment();
         const script_reply_ptr owned_reply(reply);
-        // Made from its bytes, a text of 450 KB becomes a string in about a tenth of the time that
-        // jsc_value_new_string takes for it, on the thread that every page call waits for.
-        const g_bytes_ptr bytes(g_bytes_new_static(text.data(), text.size()));
+        const std::size_t size = text.size();
+        const auto number = answers->put(view, std::move(text));
         const g_object_ptr<JSCValue> value(
-            jsc_value_new_string_from_bytes(answer_context(), bytes.get()));
+            jsc_value_new_number(answer_context(), static_cast<double>(number)));
         times.built = answer_moment();
         webkit_script_message_reply_return_value(reply, value.get());
         times.returned = answer_moment();
-        log_answer_times(text.size(), times);
+        log_answer_times(size, times);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/shell/answer_store.h"
 #include "platform/shell/answer_times.h"
 #include "platform/shell/handles.h"
 #include "platform/shell/invoke.h"
@@ -11,10 +12,11 @@
 namespace wexo::shell {
 
 // Answers one bridge message through its WebKit reply; answers from any thread are handed to
-// the main loop. It keeps nothing of the message but the reply.
+// the main loop. It keeps nothing of the message but the reply. The reply carries the number of
+// the answer kept in the store, which the page then fetches.
 class ScriptReply final : public Responder {
   public:
-    explicit ScriptReply(WebKitScriptMessageReply* reply);
+    ScriptReply(WebKitScriptMessageReply* reply, AnswerStore& answers, WebKitWebView* view);
     ~ScriptReply() override;
     ScriptReply(const ScriptReply&) = delete;
     ScriptReply& operator=(const ScriptReply&) = delete;
@@ -26,6 +28,8 @@ class ScriptReply final : public Responder {
     void answer(std::string text, gint64 answered);
 
     script_reply_ptr reply_;
+    AnswerStore& answers_;
+    WebKitWebView* view_;
     gint64 received_ = answer_moment();
 };
 

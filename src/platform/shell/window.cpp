@@ -240,7 +240,8 @@ gboolean Window::on_message(WebKitUserContentManager*, JSCValue* message,
     const g_text_ptr text(jsc_value_to_string(message));
     auto read = read_bridge_message(text.get(), window.app_.invoke_key());
     if (!read) return TRUE;
-    auto responder = std::make_shared<ScriptReply>(reply);
+    auto responder =
+        std::make_shared<ScriptReply>(reply, window.app_.answers(), window.view_.get());
     if (!*read) {
         responder->reject(std::move(read->error()));
         return TRUE;

@@ -1,5 +1,7 @@
 #include "platform/shell/worker_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -31,7 +33,14 @@ void WorkerPool::spawn(std::function<void()> task) {
 }
 
 std::size_t WorkerPool::default_size() {
-    return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+    // The CPUs this process may run on, not all the machine's: a program confined to two cores
+    // runs as one on two cores.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::max<std::size_t>(2, static_cast<std::size_t>(std::max(cores, 0)));
 }
 
 void WorkerPool::work() {

@@ -23,7 +23,7 @@ class WorkerPool {
 
     void spawn(std::function<void()> task);
 
-    // The number of threads for this machine: one a core, at least two.
+    // The number of threads for this process: one a core it may run on, at least two.
     static std::size_t default_size();
 
   private:
