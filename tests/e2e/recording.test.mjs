@@ -1,10 +1,12 @@
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { copyFileSync, readFileSync } from "node:fs";
+import { after, before, beforeEach, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { startAgentStandIn } from "./support/agent-stand-in.mjs";
 import {
   acceptAlert,
+  alertsShown,
   alertText,
   button,
   captureConsole,
@@ -12,6 +14,9 @@ import {
   closeByWindowManager,
   consoleLines,
   decodeMp3,
+  fillStorage,
+  freeStorage,
+  keepAlerts,
   keepMonitorsLive,
   makeSounds,
   openPopup,
@@ -62,6 +67,14 @@ before(async () => {
   ann = await register(session, account(uniqueName("ann")));
   bob = await register(session, account(uniqueName("bob")));
   await signInAs(ann);
+});
+
+// Each test starts with A signed in in the main window, also after one that failed with B
+// signed in.
+beforeEach(async () => {
+  await session.switchTo(main);
+  const stored = await session.execute(`return localStorage.getItem("user")`);
+  if (stored === null || JSON.parse(stored).id !== ann.user.id) await signInAs(ann);
 });
 
 after(async () => {
@@ -278,8 +291,15 @@ test("a hand-over of one user waits while another is signed in", async () => {
   const before = (await notesOf(ann)).length;
   await session.switchTo(main);
   await openView(session, "Tasks");
-  await recordAndFinish();
-  await signInAs(bob);
+  // The main window takes the hand-over up for its owner at once; its upload is held, so that
+  // the hand-over is still waiting when the other user signs in, however fast the machine.
+  const release = heldTranscription();
+  try {
+    await recordAndFinish();
+    await signInAs(bob);
+  } finally {
+    release();
+  }
   const uploads = agent.requests("transcribe").length;
   await sleep(2000);
   assert.equal((await storedHandovers()).length, 1);
@@ -629,4 +649,91 @@ test("FINISH and Stop while signed out are processed once the owner signs in", a
       await finishAndClose();
     }
   }
+});
+
+// The alerts both windows have shown since `keepAlerts`.
+async function alertsOfBoth(popup) {
+  const shown = [];
+  for (const handle of [popup, main]) {
+    await session.switchTo(handle);
+    shown.push(...(await alertsShown(session)));
+  }
+  return shown;
+}
+
+// The pop-up's failure, told while another user is signed in and storage refuses its mark: the
+// alert, which names the owner's file, waits until the owner is signed in again, in either window.
+test("a failure's alert from the pop-up reaches only its owner, across a sign-out and another user's sign-in", async () => {
+  const release = agent.holdOnce("transcribe", { status: 500, body: "refused" });
+  const uploads = agent.requests("transcribe").length;
+  const { popup } = await recordingInPopup();
+  await keepAlerts(session);
+  const path = await session.execute(`return JSON.parse(localStorage.getItem("recording_in_progress")).outputPath`);
+  await press(session, "Stop");
+  await session.switchTo(main);
+  await keepAlerts(session);
+  let filler = [];
+  try {
+    await agent.waitForRequest("transcribe", uploads + 1);
+    await switchUser(bob);
+    filler = await fillStorage(session);
+    release();
+    // Past the pop-up's grace for a failure, with time to spare.
+    await sleep(8000);
+    assert.deepEqual(await alertsOfBoth(popup), [], "an alert shown while another user is signed in");
+  } finally {
+    release();
+    await session.switchTo(main);
+    await freeStorage(session, filler);
+  }
+  await switchUser(ann);
+  for (const until = Date.now() + 15000; (await alertsOfBoth(popup)).length === 0; await sleep(200)) {
+    assert.ok(Date.now() < until, "the owner was not told");
+  }
+  await sleep(3000);
+  const told = await alertsOfBoth(popup);
+  assert.equal(told.length, 1, JSON.stringify(told));
+  assert.match(told[0].text, /^Recording processing failed:/);
+  assert.ok(told[0].text.includes(path.slice(path.lastIndexOf("/") + 1)), told[0].text);
+  assert.equal(told[0].signedIn, ann.user.id);
+  await settled();
+  await session.switchTo(popup);
+  await finishAndClose();
+});
+
+// The recorder refuses to act on a file it does not record, with a line; a hand-over of another
+// file, not marked stopped, becomes its note while the recording goes on.
+test("a stop, pause, resume or hand-over naming another file than the one recording is refused with a line, and the recording goes on", async () => {
+  const { before, popup } = await recordingInPopup();
+  const started = Date.now() - 1500;
+  const path = await session.execute(`return JSON.parse(localStorage.getItem("recording_in_progress")).outputPath`);
+  const other = `${path.slice(0, path.lastIndexOf("/"))}/mixed-audio-2020-01-01T00-00-00-000Z.mp3`;
+  copyFileSync(path, other);
+  const refusals = (action) =>
+    driver.output().split("\n").filter((line) =>
+      line === `⚠️ ${action} refused: ${other} is not the file being recorded, which goes on: ${path}`).length;
+  await session.switchTo(main);
+  for (const [command, action] of [["stop", "Stop"], ["pause", "Pause"], ["resume", "Resume"]]) {
+    const { error } = await session.invoke(`${command}_desktop_recording`, { outputPath: other });
+    assert.equal(error, `Failed to ${command} recording: another file is being recorded`);
+    assert.equal(refusals(action), 1, driver.output());
+  }
+  await session.execute(
+    `localStorage.setItem("audio_to_process:" + arguments[0], arguments[1])`,
+    other.slice(other.lastIndexOf("/") + 1),
+    JSON.stringify({ audioPath: other, noteTitle: "Note - 00:00:00", timestamp: Date.now() - 60000, userId: ann.user.id, holder: "main", leaseUntil: 0, stopped: false }),
+  );
+  await waitForNotes(ann, before + 1);
+  assert.equal(refusals("Stop"), 2, "the main window's stop of the handed-over file was refused");
+  assert.deepEqual(await session.invoke("get_recording_path"), { value: path });
+  await session.switchTo(popup);
+  assert.equal(await shown(session, "Stop"), true);
+  await press(session, "Stop");
+  const stopped = Date.now();
+  await waitForNotes(ann, before + 2);
+  await settled();
+  const { seconds } = await decodeMp3(readFileSync(path), folder, "refusals.mp3");
+  assert.ok(seconds > (stopped - started) / 1000 - 1.5, `the recording lasts ${seconds} s of ${(stopped - started) / 1000} s`);
+  await session.switchTo(popup);
+  await finishAndClose();
 });

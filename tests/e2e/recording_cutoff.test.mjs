@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { copyFileSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -7,6 +8,8 @@ import { startAgentStandIn } from "./support/agent-stand-in.mjs";
 import {
   alertText,
   button,
+  clockText,
+  decodeMp3,
   keepMonitorsLive,
   killProgram,
   makeSounds,
@@ -145,6 +148,80 @@ test("a recording cut off by the program's end, the pop-up opened 8 s after the 
   const { path, main } = await cutOffRecording();
   await sleep(8000);
   await app.session.switchTo(main);
-  await openPopup(app.session);
+  const popup = await openPopup(app.session);
   await checkCutOff(path, main, before);
+  await closePopup(popup, main);
+});
+
+// The record of a recording in progress as the pop-up keeps it.
+const inProgress = (outputPath, userId) => ({ outputPath, startedAt: Date.now() - 4000, pausedAt: null, pausedTotal: 0, userId });
+
+const newRecordingPath = (session) =>
+  session.execute(`return JSON.parse(localStorage.getItem("recording_in_progress") ?? "null")?.outputPath ?? null`);
+
+// Fails when an alert is open in the window.
+async function noAlert(handle) {
+  await app.session.switchTo(handle);
+  await assert.rejects(alertText(app.session, 200), /no such alert/);
+}
+
+// RECORD pressed while the main window watches a cut-off recording, which it hands over once no
+// pop-up has shown it for 3 s: at every moment from 2 s to 5 s after the restart, 250 ms apart,
+// the new recording records to its end and becomes one note, and so does the cut-off one. The
+// first moment follows a real restart; each later one plants a copy of the cut-off file as the
+// recording in progress and reloads the main window, with the pop-up already open.
+test("RECORD pressed at any moment of the main window's watch over a cut-off recording: each recording becomes one note", async (t) => {
+  const moments = Array.from({ length: 13 }, (_, i) => 5000 - 250 * i);
+  let before = (await notesOf(ann)).length;
+  const { path: cutOff, main } = await cutOffRecording();
+  let restartedAt = Date.now();
+  const folder = cutOff.slice(0, cutOff.lastIndexOf("/"));
+  const kept = join(tempFolder("cutoff-copy"), "cut-off.mp3");
+  copyFileSync(cutOff, kept);
+  const { session } = app;
+  const popup = await openPopup(session);
+  const pressedAt = [];
+  for (const [i, afterMs] of moments.entries()) {
+    if (i > 0) {
+      const planted = `${folder}/mixed-audio-${new Date().toISOString().replace(/[:.]/g, "-")}.mp3`;
+      copyFileSync(kept, planted);
+      await session.switchTo(main);
+      await session.execute(
+        `localStorage.setItem("recording_in_progress", arguments[0])`,
+        JSON.stringify(inProgress(planted, ann.user.id)),
+      );
+      await session.call("POST", "/refresh", {});
+      restartedAt = Date.now();
+      await session.switchTo(popup);
+    }
+    await sleep(restartedAt + afterMs - Date.now());
+    pressedAt.push(Date.now() - restartedAt);
+    await press(session, "RECORD");
+    await button(session, "Stop");
+    const recording = await newRecordingPath(session);
+    await sleep(2000);
+    await session.switchTo(main);
+    assert.deepEqual(await session.invoke("get_recording_path"), { value: recording }, `RECORD ${afterMs} ms after the restart`);
+    await session.switchTo(popup);
+    await press(session, "Stop");
+    await session.waitFor(`return document.querySelector("[data-testid=recording-clock]").textContent === "00:00:00"`);
+    const notes = await noteOrAlert(main, before + 1);
+    assert.equal(notes.text, undefined, `RECORD ${afterMs} ms after the restart: ${notes.text}`);
+    await settled(session);
+    for (let waited = 0; (await notesOf(ann)).length < before + 2; waited += 200) {
+      assert.ok(waited < 30000, `RECORD ${afterMs} ms after the restart: ${(await notesOf(ann)).length - before} of 2 notes`);
+      await sleep(200);
+    }
+    await sleep(1000);
+    assert.equal((await notesOf(ann)).length, before + 2, `RECORD ${afterMs} ms after the restart`);
+    const { seconds } = await decodeMp3(readFileSync(recording), tempFolder("cutoff-decoded"));
+    assert.ok(seconds > 1.8, `the recording started ${afterMs} ms after the restart lasts ${seconds} s`);
+    await noAlert(popup);
+    await noAlert(main);
+    await session.switchTo(popup);
+    assert.equal(await clockText(session), "00:00:00");
+    before += 2;
+  }
+  t.diagnostic(`RECORD pressed ${pressedAt.join(", ")} ms after the restarts`);
+  await closePopup(popup, main);
 });

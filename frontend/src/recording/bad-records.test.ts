@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { downloads, World } from "./test-world";
+import { downloads, World } from "./test-support/world";
 
 // A stored record that cannot be used is logged once, however often the windows poll: a
 // hand-over is then told to its owner once, or dropped when it names none; other records are
@@ -33,18 +33,17 @@ test.each<[string, string, string, string, Fate]>([
   ["an owner claim without a user", "recording_owner:a.mp3", JSON.stringify({ timestamp: 1 }), "Error parsing recording_owner:", "kept"],
 ])("%s is logged once; the record is %s", async (_, key, text, line, fate) => {
   const w = new World();
-  w.openMain();
+  await w.openMain();
   w.signIn("ann");
-  const main = w.storage.view("main");
-  main.write(key, text);
+  w.seed("main", key, text);
   // A good hand-over beside it is still processed.
-  w.recorder.files.set(good.audioPath, "whole");
-  main.write(`audio_to_process:${file}`, JSON.stringify(good));
+  w.native.files.set(good.audioPath, "whole");
+  w.seed("main", `audio_to_process:${file}`, JSON.stringify(good));
   await w.runUntil(() => w.notesOf("ann").length === 1, 60_000);
   await w.wait(10_000);
 
   expect(w.notesOf("ann")).toHaveLength(1);
-  expect(main.read(key)).toBe(fate === "kept" ? text : null);
+  expect(w.storage.copies.main.get(key) ?? null).toBe(fate === "kept" ? text : null);
   expect(w.alerts.map((alert) => alert.text)).toEqual(
     fate === "told" ? [expect.stringContaining("The recording stays in your Downloads folder as a.mp3.")] : [],
   );

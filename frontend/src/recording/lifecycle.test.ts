@@ -4,18 +4,14 @@ import {
   isExpired,
   type Job,
   LeaseWatch,
-  leaseMarginMs,
-  leaseMs,
   leaseRuns,
   mainWindowAction,
   monotonicSince,
   nextStep,
-  savingLookMs,
   type Session,
-  settledKeepMs,
-  stopLimitMs,
 } from "./lifecycle";
 import type { StoredRecording } from "./records";
+import { leaseMarginMs, leaseMs, savingLookMs, settledKeepMs, stopLimitMs } from "./time-limits";
 
 const downloads = "/home/ann/Downloads";
 const now = 1_767_603_600_000;

@@ -1,22 +1,31 @@
 import type { PipelineProgress, RecordingOwnerRecord, RecordingProgressRecord } from "../services/storage";
 import { isRecordingPath } from "./names";
 import type { StoredRecording } from "./records";
+import { leaseMarginMs, leaseMs, leaseRefreshBelowMs, savingLookMs, savingSettleMs, settledKeepMs, stopLimitMs } from "./time-limits";
 
 // The rules of a recording's life from Stop or FINISH to its note: who processes it, for whom,
-// what it does next, and when its records go. Each stored record has one writer, since the two
-// windows' copies of the storage meet only after a delay:
-// - the pop-up writes the hand-over (`audio_to_process:<id>`) before it stops the recorder. It
-//   keeps a Stop recording itself (holder "popup") and processes it while its lease runs; FINISH
-//   hands it to the main window (holder "main"), and the pop-up then writes it no more, apart
-//   from marking it stopped;
-// - the main window processes what is handed to it, and what the pop-up holds once its lease has
-//   lapsed. It writes its progress under `recording_progress:<id>`; that record keeps the owner it
-//   claimed and, once settled, marks the recording as done for a while, so that a late copy of the
-//   hand-over is cleared rather than taken again. It removes the hand-over once settled. For a
-//   recording begun with nobody signed in it writes `recording_owner:<id>`, the first user it saw
-//   signed in.
-// - a pop-up that settles a recording it holds writes the same settled mark before it removes
-//   its hand-over; the main window never took that recording, so the mark has one writer still.
+// what it does next, and when its records go. Both windows write these records, and their copies
+// of the storage meet only after a delay, so no window takes its write for the last one: each
+// acts on a recording only in its turn (a lease, a hand-over, a mark), and a late copy that
+// brings a record back is cleared.
+// - the hand-over (`audio_to_process:<id>`): the pop-up writes it before it stops the recorder.
+//   It keeps a Stop recording itself (holder "popup") and processes it while its lease runs;
+//   FINISH hands it to the main window (holder "main"), and the pop-up then writes it only to
+//   mark it stopped. For a recording that no pop-up page shows (its record of being in progress
+//   was left behind) the main window writes it, and so does a RECORD that finds such a record;
+//   each only when none is stored, and under the recording's one key, so two such writes still
+//   name one recording. Whichever window settles the recording removes it.
+// - the progress (`recording_progress:<id>`): the main window writes it as it processes a
+//   recording; it keeps the owner claimed and, once settled, marks the recording as done for a
+//   while, so that a late copy of the hand-over is cleared rather than taken again. A pop-up that
+//   settles a recording it holds writes the same mark, which the main window never wrote, and a
+//   failure's alert for an owner not signed in.
+// - the owner (`recording_owner:<id>`): the main window writes it for a recording begun with
+//   nobody signed in, the first user it saw signed in.
+// - the record of the recording in progress (`recording_in_progress`) is written by the pop-up
+//   at RECORD, Pause and Resume, and removed by whichever window ends the recording: the pop-up
+//   once it has stored the hand-over, the main window once it has stopped the file or found it
+//   not recording. Each removes it only while it names the file that window ended.
 // The lease has a margin on both sides, larger than the delay between the windows' copies: the
 // pop-up acts only while more than the margin is left, and the main window takes a recording
 // over only once it has seen the lease lapsed for the margin. Wall-clock times are only compared
@@ -24,28 +33,9 @@ import type { StoredRecording } from "./records";
 // clock neither shortens a wait that guards against a second note nor lengthens one beyond its
 // limit.
 // Every step acts for the recording's owner, and waits while the owner is not signed in. Every
-// step has a time limit; one that runs out is taken up again as after a reload. Only a file that
-// is gone or empty, or audio the agent service refuses, ends a recording for good: an expired
-// session or a database that does not answer makes it wait.
-
-export const leaseMs = 30_000;
-// The pop-up refreshes its lease when less than this is left.
-export const leaseRefreshBelowMs = 20_000;
-// Far more than the windows' copies of storage take to meet.
-export const leaseMarginMs = 5_000;
-// A handed-over recording that is not marked stopped by then is stopped by the main window.
-export const stopLimitMs = 15_000;
-// A note whose save was sent and not answered (or answered a failure) is looked for at once and
-// then every `savingLookMs`; only when none has shown for `savingSettleMs` is another saved. A
-// save waits up to 30 s for a database connection, and is given up by its caller after
-// `stepLimitMs`.
-export const savingSettleMs = 60_000;
-export const savingLookMs = 5_000;
-// A step that waits on the native side or the agent service, apart from the transcription.
-export const stepLimitMs = 40_000;
-// A recording whose step timed out or found the database away is tried again after this.
-export const retryMs = 5_000;
-export const settledKeepMs = 3_600_000;
+// step has a time limit (time-limits.ts); one that runs out is taken up again as after a reload.
+// Only a file that is gone or empty, or audio the agent service refuses, ends a recording for
+// good: an expired session or a database that does not answer makes it wait.
 
 export interface Session {
   userId: string | null;

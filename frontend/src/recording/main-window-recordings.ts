@@ -8,8 +8,6 @@ import {
   mainWindowAction,
   monotonicSince,
   ownerOf,
-  retryMs,
-  stopLimitMs,
 } from "./lifecycle";
 import { recordingId } from "./names";
 import { type Outcome, type PipelinePorts, runPipeline, writeSettled } from "./pipeline";
@@ -29,6 +27,7 @@ import {
   writeProgress,
 } from "./records";
 import { recordingSettled } from "./settled";
+import { retryMs, settledKeepMs, stopLimitMs } from "./time-limits";
 import { UnseenRecording } from "./unseen-recording";
 
 export interface MainWindowPorts extends PipelinePorts {
@@ -50,6 +49,9 @@ export class MainWindowRecordings {
   // Settled marks that storage refused, kept for this page's life instead, with a failure's
   // alert not yet told.
   private readonly unkeptMarks = new Map<string, { owner: string; alert: string | null }>();
+  // When this page first saw each settled mark: it goes once it is old by this page's clock too,
+  // so that a clock set forward keeps it while a late copy of its hand-over may still arrive.
+  private readonly marksSeen = new Map<string, number>();
   private downloadDir: string | null = null;
   private resolving = false;
   private readonly unseen: UnseenRecording | null;
@@ -76,8 +78,9 @@ export class MainWindowRecordings {
     const { recordings, progress, claims } = snapshot;
     if (userId !== null) this.sayFailures(progress, userId);
     this.dropUnreadable(snapshot.unreadable, userId);
+    // Settled here, whatever storage still holds of the recording's progress.
     for (const [id, mark] of this.unkeptMarks) {
-      if (!progress.has(id)) progress.set(id, { userId: mark.owner, settledAt: now });
+      if (progress.get(id)?.settledAt === undefined) progress.set(id, { userId: mark.owner, settledAt: now });
     }
     for (const [id, recording] of recordings) {
       if (this.running.has(id) || monotonic < (this.retryAt.get(id) ?? -Infinity)) continue;
@@ -151,8 +154,14 @@ export class MainWindowRecordings {
 
   // The marks of recordings settled long ago, and owners claimed for recordings that went.
   private drop({ recordings, progress, claims }: RecordingSnapshot, recordedId: string | null, now: number) {
+    const monotonic = this.ports.monotonic();
+    for (const id of this.marksSeen.keys()) if (!progress.has(id)) this.marksSeen.delete(id);
     for (const [id, record] of progress) {
-      if (!isExpired(record, now)) continue;
+      if (record.settledAt === undefined) continue;
+      const seen = this.marksSeen.get(id) ?? monotonic;
+      this.marksSeen.set(id, seen);
+      if (!isExpired(record, now) || monotonic - seen < settledKeepMs) continue;
+      this.marksSeen.delete(id);
       removeHandover(this.ports.store, id);
       removeProgress(this.ports.store, id);
     }

@@ -22,13 +22,14 @@ export function isRecordingPath(path: string, downloadDir: string): boolean {
   return recordingFilePattern.test(path.slice(folder.length + 1));
 }
 
+const titleTime = new Intl.DateTimeFormat("en-US", {
+  hourCycle: "h23",
+  hour: "2-digit",
+  minute: "2-digit",
+  second: "2-digit",
+});
+
 // "Note - HH:MM:SS" in local time on a 24-hour clock.
 export function noteTitle(at: Date): string {
-  const time = at.toLocaleTimeString("en-US", {
-    hourCycle: "h23",
-    hour: "2-digit",
-    minute: "2-digit",
-    second: "2-digit",
-  });
-  return `Note - ${time}`;
+  return `Note - ${titleTime.format(at)}`;
 }

@@ -1,9 +1,8 @@
 import type { CreateNoteRequest, Note } from "../services/note.service";
 import { recordingId } from "./names";
+import { transcriptionLimitMs } from "./time-limits";
 
 // What the recording pipelines send and check, apart from the calls themselves.
-
-export const transcriptionLimitMs = 300_000;
 
 const noteTags = ["voice-recording", "transcription"];
 

@@ -1,15 +1,6 @@
 import type { Note, CreateNoteRequest } from "../services/note.service";
 import { type KeyValueStore, storageKeys } from "../services/storage";
-import {
-  type Job,
-  nextStep,
-  retryMs,
-  savingLookMs,
-  savingSettled,
-  type Session,
-  type Step,
-  stepLimitMs,
-} from "./lifecycle";
+import { type Job, nextStep, savingSettled, type Session, type Step } from "./lifecycle";
 import type { PipelineLines } from "./pipeline-lines";
 import {
   type DocumentMetadata,
@@ -24,6 +15,7 @@ import {
   uploadFile,
 } from "./pipeline-steps";
 import { kept, readInProgress, writeProgress } from "./records";
+import { failureGraceMs, retryMs, savingLookMs, stepLimitMs } from "./time-limits";
 
 // The pipeline that turns a stopped recording into its owner's note, shared by both windows:
 // read the file back, upload it for transcription, save the note, insert the document.
@@ -46,18 +38,15 @@ export interface PipelinePorts {
   createNote(userId: string, request: CreateNoteRequest): Promise<unknown>;
   notesOf(userId: string): Promise<Note[]>;
   insertDocument(userId: string, text: string, metadata: DocumentMetadata): Promise<boolean>;
-  isRecording(): Promise<boolean>;
-  stopRecorder(): Promise<unknown>;
+  // The file the recorder records, or null.
+  recordingPath(): Promise<string | null>;
+  // Stops the file if the recorder records it, and no other.
+  stopRecorder(path: string): Promise<void>;
   alert(text: string): void;
   sleep(ms: number): Promise<void>;
   // True once the page is being left (reloaded, closed): the requests it cancels then fail.
   leaving(): boolean;
 }
-
-// A page being left cancels its requests, which then fail while its script still runs, before
-// the page has said it is going; a failure is taken as the recording's only once the page has
-// lived on this long after it.
-const failureGraceMs = 3000;
 
 // Whether a failed run's failure is the recording's, and not that of the page going away.
 export async function failureStands(ports: PipelinePorts): Promise<boolean> {
@@ -182,18 +171,21 @@ async function perform(step: Step, job: Job, session: Session, run: PipelineRun)
   switch (step.kind) {
     case "stop": {
       // The pop-up asked for the stop but never marked it done: the recorder may still write
-      // this file.
+      // this file. The stop names it, so that a recording started since goes on.
       try {
-        if ((await limited(ports, ports.isRecording())) && readInProgress(ports.store)?.outputPath === job.audioPath) {
-          console.log("⏹️ Stopping the recorder, which still writes the recording:", job.audioPath);
-          await limited(ports, ports.stopRecorder());
-        }
-        // The recording is over, so it is no longer one in progress.
-        if (readInProgress(ports.store)?.outputPath === job.audioPath) ports.store.remove(storageKeys.recordingInProgress);
+        console.log("⏹️ Stopping the recorder, should it still write the recording:", job.audioPath);
+        await limited(ports, ports.stopRecorder(job.audioPath));
       } catch (failure) {
         if (failure instanceof StepTimeout) return refused(failure, job, session);
-        throw failure;
+        // A recording that goes on is stopped on a later run; one that ended is done with.
+        const recording = await limited(ports, ports.recordingPath()).catch(() => job.audioPath);
+        if (recording === job.audioPath) {
+          console.warn("⏳ The recorder did not stop; the stop is tried again:", failure);
+          return waiting("timeout", retryMs);
+        }
       }
+      // The recording is over, so it is no longer one in progress.
+      if (readInProgress(ports.store)?.outputPath === job.audioPath) ports.store.remove(storageKeys.recordingInProgress);
       job.stopped = true;
       return null;
     }

@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import type { InvokeArgs } from "../services/bridge";
-import { recordingService } from "../services/recording.service";
 import { storageKeys } from "../services/storage";
 import { installFakeBridge, removeFakeBridge } from "../services/test-bridge";
 import { PopupRecordings } from "./popup-recordings";
@@ -23,14 +22,13 @@ let popup: PopupRecordings;
 
 beforeEach(async () => {
   localStorage.clear();
-  recordingService.currentRecordingPath = null;
   localStorage.setItem(storageKeys.authToken, "token-s3cr3t");
   localStorage.setItem(storageKeys.user, JSON.stringify(user));
   answers = {
     "plugin:path.resolve_directory": async () => downloads,
     start_desktop_recording: async () => "Desktop recording started",
     stop_desktop_recording: async () => "Recording stopped successfully",
-    is_recording: async () => false,
+    get_recording_path: async () => null,
     read_audio_file: async () => btoa("ID3 fake mp3 bytes"),
     get_current_user: async () => user,
     create_note: async () => ({ id: 1 }),

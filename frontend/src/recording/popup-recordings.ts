@@ -1,18 +1,21 @@
-import type { RunningRecording } from "../services/recording.service";
-import { type AudioToProcessRecord, handoverKey, storageKeys } from "../services/storage";
-import { type Job, leaseMs, leaseNeedsRefresh, leaseRuns } from "./lifecycle";
+import { type AudioToProcessRecord, handoverKey, type RecordingInProgressRecord, storageKeys } from "../services/storage";
+import { type Job, leaseNeedsRefresh, leaseRuns } from "./lifecycle";
 import { noteTitle, recordingId } from "./names";
 import { type Outcome, type PipelinePorts, runPipeline, type WaitReason, writeSettled } from "./pipeline";
+import type { RunningRecording } from "./page-recorder";
 import { popupLines } from "./pipeline-lines";
 import {
   hasProgress,
+  kept,
   progressFields,
   readClaim,
   withProgress,
   writeAnnouncement,
   writeNoteCreated,
+  writeProgress,
   writeRecording,
 } from "./records";
+import { leaseMs } from "./time-limits";
 
 export interface PopupPorts extends PipelinePorts {
   // Starts the recorder and keeps the running recording with its owner; answers the path.
@@ -22,13 +25,17 @@ export interface PopupPorts extends PipelinePorts {
   stopRecording(handedOver: boolean): Promise<string>;
   runningRecording(): Promise<RunningRecording | null>;
   setRecordingOwner(userId: string): void;
+  // Pause and Resume of the running recording at the wall-clock time; answer its record as kept.
+  pauseRecording(at: number): Promise<RecordingInProgressRecord | null>;
+  resumeRecording(at: number): Promise<RecordingInProgressRecord | null>;
   notifyRecordingStarted(noteTitle: string): Promise<unknown>;
   notifyNoteCreated(noteTitle: string): Promise<unknown>;
   closeWindow(): void;
 }
 
 // A recording the pop-up has stored a hand-over for. `record` is what the pop-up last wrote (or
-// tried to); the pop-up is its one writer.
+// tried to); the main window acts on it only once the pop-up has handed it over or let its lease
+// lapse.
 interface Held {
   id: string;
   record: AudioToProcessRecord & { leaseUntil: number };
@@ -56,6 +63,9 @@ export class PopupRecordings {
   private stopping: Promise<string> | null = null;
   private finishing: Promise<void> | null = null;
   private readonly held = new Map<string, Held>();
+  // Failures' alerts that storage refused to keep for their owner, by recording: told here once
+  // the owner is signed in, or left to the main window once a write keeps them.
+  private readonly untold = new Map<string, { owner: string; alert: string; settledAt: number }>();
   private readonly said = new Set<string>();
 
   constructor(private readonly ports: PopupPorts) {}
@@ -64,7 +74,13 @@ export class PopupRecordings {
   adoptRunning(): Promise<RunningRecording | null> {
     return this.pending(
       this.ports.runningRecording().then((running) => {
-        if (running) this.current = { path: running.outputPath, owner: running.userId ?? null };
+        if (!running) return null;
+        // FINISH or Stop handed it over already: the window that processes it stops it.
+        if (running.outputPath && this.handedBefore(running.outputPath)) {
+          console.log("📤 The running recording is handed over already:", running.outputPath);
+          return null;
+        }
+        this.current = { path: running.outputPath, owner: running.userId ?? null };
         return running;
       }),
     );
@@ -83,6 +99,17 @@ export class PopupRecordings {
     );
   }
 
+  // Whether the pop-up shows a recording: one it started or took up, not yet stopped.
+  hasRecording = () => this.current !== null;
+
+  pause(at: number) {
+    return this.ports.pauseRecording(at);
+  }
+
+  resume(at: number) {
+    return this.ports.resumeRecording(at);
+  }
+
   // Stop: the pop-up processes the recording itself. Fails as the recorder's stop fails.
   async stop(): Promise<string> {
     // A start under way is stopped once it has answered, so that its recording is handed over.
@@ -98,7 +125,7 @@ export class PopupRecordings {
     try {
       path = await this.stopOnce(held !== null || !current?.path || this.handedBefore(current.path));
     } catch (failure) {
-      const running = await this.ports.isRecording();
+      const running = current?.path != null && (await this.ports.recordingPath()) === current.path;
       if (!running) this.current = null;
       if (held && !held.handedOver) {
         if (running) this.release(held);
@@ -128,6 +155,7 @@ export class PopupRecordings {
   // Refreshes the leases, gives up those that lapsed, runs the recordings held here, and gives
   // an owner-less recording in progress to the first user signed in.
   tick() {
+    this.tellUntold();
     const current = this.current;
     if (current && current.owner === null) {
       const owner = this.claimed(current.path) ?? this.ports.session().userId;
@@ -192,8 +220,13 @@ export class PopupRecordings {
       if (ownHeld?.handedOver) this.stopped(ownHeld);
       onStopped();
     } else if (stopped) {
-      // The main window stops it once its stop is overdue.
       console.error("❌ Failed to stop recording:", stopped.error);
+      // Handed over, it is the main window's to stop; otherwise its unseen watch stops it once
+      // this window has closed.
+      if (ownHeld?.handedOver) {
+        this.current = null;
+        onStopped();
+      }
     }
     if (notifiedAt !== null) {
       await this.ports.sleep(Math.max(0, notificationWaitMs - (this.ports.monotonic() - notifiedAt)));
@@ -401,8 +434,11 @@ export class PopupRecordings {
       const failure = failed ? outcome.failure : undefined;
       const ended = { audioPath: record.audioPath, failure, failed, consoleHint: true };
       const settled = writeSettled(this.ports, id, owner, ended);
-      // A failure whose mark storage refused is told here, since no window could tell it later.
-      if (settled.tellNow || !settled.kept) alert = settled.alert;
+      if (settled.tellNow) alert = settled.alert;
+      // A failure whose mark storage refused is kept here for its owner.
+      else if (!settled.kept && settled.alert !== null) {
+        this.untold.set(id, { owner, alert: settled.alert, settledAt: this.ports.now() });
+      }
     }
     this.ports.store.remove(handoverKey(storageKeys.audioToProcess, id));
     try {
@@ -422,6 +458,20 @@ export class PopupRecordings {
     );
     if (alert !== null) this.ports.alert(alert);
     await notified;
+  }
+
+  // The alerts kept for their owners: told once the owner is signed in here, else handed to the
+  // main window through the settled mark as soon as storage keeps it.
+  private tellUntold() {
+    const userId = this.ports.session().userId;
+    for (const [id, { owner, alert, settledAt }] of this.untold) {
+      if (owner === userId) {
+        this.untold.delete(id);
+        this.ports.alert(alert);
+      } else if (kept(() => writeProgress(this.ports.store, id, { userId: owner, settledAt, failed: true, alert }))) {
+        this.untold.delete(id);
+      }
+    }
   }
 
   // The owner the main window saw first for a recording begun with nobody signed in.

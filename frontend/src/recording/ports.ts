@@ -1,32 +1,33 @@
 import popupWindow from "../recording-popup-window.json";
+import type { RecordingService } from "../services/recording.service";
 import { shellService } from "../services/shell.service";
 import { storage } from "../services/storage";
 import type { MainWindowPorts } from "./main-window-recordings";
+import { PageRecorder } from "./page-recorder";
 import type { PipelinePorts } from "./pipeline";
 import { StepTimeout, withinLimit } from "./pipeline-steps";
 import type { PopupPorts } from "./popup-recordings";
-import type { RecordingService } from "../services/recording.service";
 
 // The recording drivers' ports onto the page's clients and the native side. The clients load
 // when first needed, so that the pop-up's start carries no notes or agent client.
 const agentClient = async () => (await import("../services/agent.service")).agentService;
 const notesClient = async () => (await import("../services/note.service")).noteService;
+const recorderClient = async () => (await import("../services/recording.service")).recordingService;
 
-async function pipelinePorts(): Promise<PipelinePorts> {
+async function pipelinePorts(client: RecordingService): Promise<PipelinePorts> {
   // A page being left cancels its requests before it goes; they then fail.
   let leaving = false;
   addEventListener("pagehide", () => (leaving = true));
-  const [{ authService }, { recordingService }] = await Promise.all([
-    import("../services/auth.service"),
-    import("../services/recording.service"),
-  ]);
+  const { authService } = await import("../services/auth.service");
   return {
     store: storage,
     now: Date.now,
     monotonic: () => performance.now(),
     limit: (work, limitMs) => withinLimit(work, limitMs, () => new StepTimeout(`No answer within ${limitMs / 1000} s`)),
     session: () => ({ userId: authService.signedInUser()?.id ?? null, token: authService.getToken() }),
-    ...recorderPorts(recordingService),
+    readAudio: (path) => client.readAudioFile(path),
+    recordingPath: () => client.recordingPath(),
+    stopRecorder: (path) => client.stopFile(path),
     transcribe: async (file) => withinLimit((await agentClient()).transcribeAndEnhance(file, "voice recording")),
     currentUser: (token) => authService.getCurrentUser(token),
     createNote: async (userId, request) => (await notesClient()).createNote(userId, request),
@@ -38,40 +39,28 @@ async function pipelinePorts(): Promise<PipelinePorts> {
   };
 }
 
-// The ports that go through the page's recording client.
-export function recorderPorts(service: RecordingService) {
-  return {
-    readAudio: (path: string) => service.readAudioFile(path),
-    isRecording: () => service.isRecording(),
-    stopRecorder: () => service.stopRecorder(),
-  } satisfies Partial<PipelinePorts>;
-}
-
-export function popupRecorderPorts(service: RecordingService) {
-  return {
-    ...recorderPorts(service),
-    startRecording: (owner) => service.startRecording(owner),
-    stopRecording: (handedOver) => service.stopRecording(handedOver),
-    runningRecording: () => service.runningRecording(),
-    setRecordingOwner: (userId) => service.setOwner(userId),
-    notifyRecordingStarted: (noteTitle) => service.notifyRecordingStarted(noteTitle),
-    notifyNoteCreated: (noteTitle) => service.notifyNoteCreated(noteTitle),
-  } satisfies Partial<PopupPorts>;
-}
-
 export async function mainWindowPorts(): Promise<MainWindowPorts> {
   return {
-    ...(await pipelinePorts()),
+    ...(await pipelinePorts(await recorderClient())),
     downloadDir: shellService.downloadDir,
     popupPage: () => shellService.pageState(popupWindow.label),
   };
 }
 
+// The pop-up's ports, with the recorder of its page.
 export async function popupPorts(closeWindow: () => void): Promise<PopupPorts> {
-  const { recordingService } = await import("../services/recording.service");
+  const client = await recorderClient();
+  const recorder = new PageRecorder({ client, downloadDir: shellService.downloadDir, store: storage, now: Date.now });
   return {
-    ...(await pipelinePorts()),
-    ...popupRecorderPorts(recordingService),
+    ...(await pipelinePorts(client)),
+    startRecording: (owner) => recorder.startRecording(owner),
+    stopRecording: (handedOver) => recorder.stopRecording(handedOver),
+    runningRecording: () => recorder.runningRecording(),
+    setRecordingOwner: (userId) => recorder.setOwner(userId),
+    pauseRecording: (at) => recorder.pauseRecording(at),
+    resumeRecording: (at) => recorder.resumeRecording(at),
+    notifyRecordingStarted: (noteTitle) => client.notifyRecordingStarted(noteTitle),
+    notifyNoteCreated: (noteTitle) => client.notifyNoteCreated(noteTitle),
     closeWindow,
   };
 }

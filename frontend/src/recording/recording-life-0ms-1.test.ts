@@ -1,3 +1,3 @@
-import { describeLife } from "./recording-life-table";
+import { describeLife } from "./test-support/recording-life-table";
 
 describeLife(0, 0, 2);

@@ -6,9 +6,34 @@ import { pollStorage, type StoragePoll } from "./storage-poll";
 
 const pollIntervalMs = 500;
 
+// The main window's poll for recordings to process: it acts only while `active()`, and sleeps
+// while storage holds no recording. `loaded` settles once the clients have loaded.
+export function watchMainWindowRecordings(active: () => boolean): { loaded: Promise<void>; stop(): void } {
+  let poll: StoragePoll | undefined;
+  let stopped = false;
+  const loaded = mainWindowPorts().then(
+    (ports) => {
+      if (stopped) return;
+      const recordings = new MainWindowRecordings(ports);
+      poll = pollStorage(
+        () => recordings.tick(active()),
+        () => holdsRecordings(ports.store),
+        pollIntervalMs,
+      );
+    },
+    (error) => console.error("❌ Failed to load the recording clients:", error),
+  );
+  return {
+    loaded,
+    stop() {
+      stopped = true;
+      poll?.stop();
+    },
+  };
+}
+
 // Polls for recordings to process once, for the life of the main window's page, so that a
-// recording is never run twice at once; it acts only while `signedIn`. The poll sleeps while
-// storage holds no recording.
+// recording is never run twice at once; it acts only while `signedIn`.
 export function useMainWindowRecordings(signedIn: boolean) {
   const active = useRef(signedIn);
   useEffect(() => {
@@ -16,23 +41,7 @@ export function useMainWindowRecordings(signedIn: boolean) {
   }, [signedIn]);
 
   useEffect(() => {
-    let poll: StoragePoll | undefined;
-    let mounted = true;
-    mainWindowPorts().then(
-      (ports) => {
-        if (!mounted) return;
-        const recordings = new MainWindowRecordings(ports);
-        poll = pollStorage(
-          () => recordings.tick(active.current),
-          () => holdsRecordings(ports.store),
-          pollIntervalMs,
-        );
-      },
-      (error) => console.error("❌ Failed to load the recording clients:", error),
-    );
-    return () => {
-      mounted = false;
-      poll?.stop();
-    };
+    const watch = watchMainWindowRecordings(() => active.current);
+    return () => watch.stop();
   }, []);
 }

@@ -37,7 +37,8 @@ export interface PipelineProgress {
   document?: "sent" | "failed" | "done";
 }
 
-// Written by the pop-up only: at Stop or FINISH, before the recorder is stopped. `userId` is the
+// Written by the pop-up at Stop or FINISH, before the recorder is stopped, and by either window
+// for a recording that no pop-up page shows (see recording/lifecycle.ts). `userId` is the
 // recording's owner, null until someone has signed in since RECORD. Hand-overs of the earlier
 // version have only the first four fields; they were written after the stop, for the main window.
 export interface AudioToProcessRecord extends PipelineProgress {
@@ -52,8 +53,9 @@ export interface AudioToProcessRecord extends PipelineProgress {
 }
 
 // Written by the main window once it processes a recording, or by the pop-up as it settles one
-// it held (then the main window never took it); kept a while after the note is saved (or the
-// recording failed for good), so that a late copy of the hand-over is not taken again.
+// it held (then the main window never took it) or keeps a failure's alert for its owner; kept a
+// while after the note is saved (or the recording failed for good), so that a late copy of the
+// hand-over is not taken again.
 export interface RecordingProgressRecord extends PipelineProgress {
   userId: string;
   settledAt?: number;

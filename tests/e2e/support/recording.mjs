@@ -190,3 +190,31 @@ export async function killProgram(driver) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+
+// Fills the page's web storage to its quota with filler keys, so that every later write that
+// adds anything is refused; answers the keys, for `freeStorage`.
+export const fillStorage = (session) =>
+  session.execute(`
+    const keys = [];
+    for (let size = 1 << 23; size >= 1; ) {
+      const key = "filler-" + keys.length;
+      try {
+        localStorage.setItem(key, "x".repeat(size));
+        keys.push(key);
+      } catch {
+        size = Math.floor(size / 2);
+      }
+    }
+    return keys;`);
+
+export const freeStorage = (session, keys) =>
+  session.execute(`for (const key of arguments[0]) localStorage.removeItem(key)`, keys);
+
+// Keeps the current page's alerts, each with the user signed in as it was shown, for
+// `alertsShown`, instead of opening their dialogs.
+export const keepAlerts = (session) =>
+  session.execute(`
+    window.__alerts = [];
+    window.alert = (text) => window.__alerts.push({ text: String(text), signedIn: JSON.parse(localStorage.getItem("user") ?? "null")?.id ?? null });`);
+
+export const alertsShown = (session) => session.execute(`return window.__alerts`);

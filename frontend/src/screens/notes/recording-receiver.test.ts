@@ -1,12 +1,12 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { writeAnnouncement, writeClaim, writeProgress, writeRecording } from "../../recording/records";
+import { placeholderWaitMs } from "../../recording/time-limits";
 import type { KeyValueStore } from "../../services/storage";
 import {
   announceStarted,
   announceTitle,
   heardWaitMs,
   newReceiverState,
-  placeholderWaitMs,
   receiverTick,
   removeTitle,
   type ReceiverState,

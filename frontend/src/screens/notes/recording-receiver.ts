@@ -1,13 +1,11 @@
 import { type RecordingSnapshot, readNoteCreated, readRecordings, removeAnnouncement } from "../../recording/records";
+import { placeholderWaitMs } from "../../recording/time-limits";
 import { type KeyValueStore, type RecordingProgressRecord, storageKeys } from "../../services/storage";
 import { withoutTitle, withTitle } from "./processing-notes";
 
 // How the notes grid shows the recordings being turned into notes: a placeholder per recording
 // that the main window processes for the signed-in user, and per announced one until it arrives,
 // dropped when a completion names it.
-
-// A placeholder whose recording has not arrived by then is dropped.
-export const placeholderWaitMs = 60_000;
 
 // How long a title named by the `recording-started` event waits for storage to tell whose
 // recording it is before its placeholder shows anyway.
