@@ -8,8 +8,8 @@
 
 namespace wexo {
 
-// The command handler: takes a call of one of the 31 commands and says whether it did.
-// `greet` is answered at once; every other command runs as a detached task.
+// The command handler: takes a call of one of the application's commands and says whether it
+// did. `greet` is answered at once; every other command runs as a detached task in its lane.
 bool dispatch_command(shell::AppHandle& app, shell::InvokeCall call);
 
 // The lanes of worker threads that the commands run in besides the general one.

@@ -132,6 +132,7 @@ export class UnseenRecording {
       if (this.ports.store.read(storageKeys.recordingInProgress) === text) this.drop(text);
     } else if (recorded?.outputPath === file) this.handOver(recorded, downloadDir);
   }
+
   private handOver(recorded: RecordingInProgressRecord, downloadDir: string) {
     if (!isRecordingPath(recorded.outputPath, downloadDir)) {
       this.sayOnce(`outside ${recorded.outputPath}`, () =>
